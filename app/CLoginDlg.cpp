@@ -1,9 +1,8 @@
 #include "CLoginDlg.h"
 
-#include "ui_CLoginDlg.h"
-
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
+#include "ui_CLoginDlg.h"
 
 #include <QPushButton>
 #include <QShowEvent>

@@ -3,15 +3,14 @@
 #include "document/CDoc.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
-#include "views/CMainFrame.h"
 #include "ui_CAboutDlg.h"
+#include "views/CMainFrame.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QScreen>
 #include <QStandardPaths>
-
 #include <vellumox/Session.h>
 
 CNovarelApp::CNovarelApp() = default;
@@ -30,8 +29,9 @@ CDoc* CNovarelApp::CreateDocument() {
         if (folder.isEmpty())
             folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         options.embeddedFolder = QDir::cleanPath(folder).toStdString();
-        options.odbcDriver =
-            platform::Setting({}, QStringLiteral("OdbcDriver"), QStringLiteral("SQL Server")).toString().toStdString();
+        options.odbcDriver = platform::Setting({}, QStringLiteral("OdbcDriver"), QStringLiteral("SQL Server"))
+                                 .toString()
+                                 .toStdString();
         options.reporter = [](const std::string& text) {
             platform::MessageBox(QString::fromStdString(text), platform::MessageKind::OkStop);
         };

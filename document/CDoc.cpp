@@ -27,7 +27,9 @@ CDoc::~CDoc() {
     m_CostCenters.clear();
 }
 
-int CDoc::IsDateCurrent(const QString& date, int years) { return fields::IsDateCurrent(date, years); }
+int CDoc::IsDateCurrent(const QString& date, int years) {
+    return fields::IsDateCurrent(date, years);
+}
 
 bool CDoc::OnNewDocument() {
     if (!m_ADO.IsConnected()) {
@@ -64,7 +66,9 @@ bool CDoc::SignIn() {
     }
 }
 
-void CDoc::ClearProjectPersons() { m_ProjectPersons.clear(); }
+void CDoc::ClearProjectPersons() {
+    m_ProjectPersons.clear();
+}
 
 int CDoc::LoadProject(float costCenter) {
     const auto found = m_CostCenters.find(costCenter);
@@ -290,10 +294,10 @@ bool CDoc::SaveModified() {
     if (m_bModified != 1 || !(m_Project.ProjectId > 0 || m_bNewProject == 1))
         return true;
     UpdateAllViews(nullptr, HINT_STORE_PROJECT); // the question names what the forms hold
-    const QString question =
-        m_Project.ProjectId > 0
-            ? QStringLiteral("Save changes to project %1?").arg(static_cast<double>(m_Project.CostCenter), 0, 'f', 0)
-            : QStringLiteral("Save changes to the new project?");
+    const QString question = m_Project.ProjectId > 0
+                                 ? QStringLiteral("Save changes to project %1?")
+                                       .arg(static_cast<double>(m_Project.CostCenter), 0, 'f', 0)
+                                 : QStringLiteral("Save changes to the new project?");
     switch (MessageBox(question, MessageKind::YesNoCancel)) {
     case platform::IDYES:
         OnFileSave();
@@ -314,9 +318,9 @@ void CDoc::OnRefresh() {
 void CDoc::OnDeleteProject() {
     if (m_Project.ProjectId == -1)
         return;
-    const QString question = QString::asprintf("Delete Project %.0f Title: %s?",
-                                               static_cast<double>(m_Project.CostCenter),
-                                               m_Project.ProjectTitle.toUtf8().constData());
+    const QString question =
+        QString::asprintf("Delete Project %.0f Title: %s?", static_cast<double>(m_Project.CostCenter),
+                          m_Project.ProjectTitle.toUtf8().constData());
     if (MessageBox(question, MessageKind::YesNo) != platform::IDYES)
         return;
     m_ADO.BindIntParam("@ProjectId", m_Project.ProjectId);

@@ -5,16 +5,14 @@
 #include "CEffortRec.h"
 #include "CPersonRec.h"
 #include "CProjectRec.h"
-
 #include "platform/DocView.h"
-
-#include <vellumox/MyADO.h>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
+#include <vellumox/MyADO.h>
 
 class CLoginDlg;
 class CViewTreeProject;

@@ -1,6 +1,5 @@
 // The document's part in the project tree: filling a status node and the compliance image.
 #include "CDoc.h"
-
 #include "app/DbCall.h"
 #include "views/CViewTreeProject.h"
 #include "views/TreeImages.h"
@@ -27,7 +26,8 @@ void CDoc::FillStatusNode(QTreeWidget* tree, std::int32_t status, QTreeWidgetIte
     m_ADO.BindIntParam("@status", status);
     if (m_ADO.RunStoredProcedure("uspGetCCbyStatus")) {
         for (; db::HasRow(m_ADO); m_ADO.MoveNext())
-            rows.push_back({m_ADO.GetIntField("ProjectId"), m_ADO.GetFloatField("CC"), db::Text(m_ADO, "PIName")});
+            rows.push_back(
+                {m_ADO.GetIntField("ProjectId"), m_ADO.GetFloatField("CC"), db::Text(m_ADO, "PIName")});
     }
     m_ADO.RemoveParams();
 
@@ -62,7 +62,8 @@ void CDoc::FillStatusNode(QTreeWidget* tree, std::int32_t status, QTreeWidgetIte
 
         const double cc = row.costCenter;
         const bool whole = cc - std::trunc(cc) == 0.0;
-        const QString text = QString::asprintf(whole ? "%.0f -- %s" : "%.1f -- %s", cc, row.piName.toUtf8().constData());
+        const QString text =
+            QString::asprintf(whole ? "%.0f -- %s" : "%.1f -- %s", cc, row.piName.toUtf8().constData());
         auto* item = new QTreeWidgetItem(QStringList{text});
         SetItemImages(item, image, IMG_FOLDER_OPEN);
         item->setData(0, RoleCostCenter, row.costCenter);
@@ -85,7 +86,8 @@ void CDoc::UpdateTreeItemImage() {
     for (int i = 0; i < p.IACUCIdNos.size(); ++i)
         if (IsDateCurrent(p.IACUCApprovalDates.value(i), 3) == 0)
             iacucExpired = true;
-    const int image = ComplianceImage(!p.IRBIdNos.isEmpty(), irbExpired, !p.IACUCIdNos.isEmpty(), iacucExpired);
+    const int image =
+        ComplianceImage(!p.IRBIdNos.isEmpty(), irbExpired, !p.IACUCIdNos.isEmpty(), iacucExpired);
     if (m_pTreeView)
         m_pTreeView->SetSelectedItemImage(image);
 }

@@ -5,7 +5,6 @@
 
 #include <QLineEdit>
 #include <QStringList>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,7 +15,9 @@ namespace {
 
 constexpr int kMaxFieldChars = 19;
 
-bool IsSeparator(QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('\\'); }
+bool IsSeparator(QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('\\');
+}
 
 void ReadDate(platform::CDataExchange* pDX, QLineEdit* edit, QString& value, bool allowNA) {
     value = edit->text().left(kMaxFieldChars);
@@ -35,8 +36,9 @@ void ReadDate(platform::CDataExchange* pDX, QLineEdit* edit, QString& value, boo
 int LeadingInt(const QString& text) {
     int i = 0;
     const int n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n') ||
-                     text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\v') || text[i] == QLatin1Char('\f')))
+    while (i < n &&
+           (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n') ||
+            text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\v') || text[i] == QLatin1Char('\f')))
         ++i;
     bool negative = false;
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
@@ -90,8 +92,8 @@ void DDX_DateNA(platform::CDataExchange* pDX, QLineEdit* edit, QString& value) {
 
 bool IsNumericText(const QString& text) {
     for (QChar c : text)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') || c == QLatin1Char('+') ||
-              c == QLatin1Char('-')))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+              c == QLatin1Char('+') || c == QLatin1Char('-')))
             return false;
     return true;
 }

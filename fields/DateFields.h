@@ -11,11 +11,12 @@ class CDataExchange;
 
 namespace fields {
 
-inline constexpr const char* kNoDateParam = "1/1/1900";   // sent where a date parameter has no value
+inline constexpr const char* kNoDateParam = "1/1/1900";     // sent where a date parameter has no value
 inline constexpr const char* kNotApplicable = "01/01/1901"; // stored for "NA"
 inline constexpr float kNoAmount = -999.0f;
 
-inline constexpr const char* kInvalidDateMessage = "Error: Invalid Date - use MM/DD/YYYY or MM-DD-YYYY format.";
+inline constexpr const char* kInvalidDateMessage =
+    "Error: Invalid Date - use MM/DD/YYYY or MM-DD-YYYY format.";
 inline constexpr const char* kInvalidNumberMessage = "Invalid characters in numeric field.";
 
 // Dates are kept as typed, month first, at most 19 characters.

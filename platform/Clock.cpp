@@ -8,7 +8,11 @@ std::optional<QDate>& Fixed() {
 }
 } // namespace
 
-QDate Today() { return Fixed() ? *Fixed() : QDate::currentDate(); }
-void SetToday(std::optional<QDate> day) { Fixed() = day; }
+QDate Today() {
+    return Fixed() ? *Fixed() : QDate::currentDate();
+}
+void SetToday(std::optional<QDate> day) {
+    Fixed() = day;
+}
 
 } // namespace platform

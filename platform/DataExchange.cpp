@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
 #include <cerrno>
 #include <cstdlib>
 

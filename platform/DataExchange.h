@@ -17,7 +17,8 @@ struct ExchangeFailure {};
 
 class CDataExchange {
 public:
-    CDataExchange(QWidget* form, bool saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(form) {}
+    CDataExchange(QWidget* form, bool saveAndValidate)
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(form) {}
 
     // True: read controls into members. False: show members in controls.
     const bool m_bSaveAndValidate;

@@ -27,7 +27,9 @@ std::shared_ptr<FileDialogService>& Current() {
 
 } // namespace
 
-FileDialogService& FileDialogs() { return *Current(); }
+FileDialogService& FileDialogs() {
+    return *Current();
+}
 
 std::shared_ptr<FileDialogService> InstallFileDialogService(std::shared_ptr<FileDialogService> service) {
     auto previous = Current();

@@ -51,7 +51,9 @@ std::shared_ptr<MessageService>& Current() {
 
 } // namespace
 
-MessageService& Messages() { return *Current(); }
+MessageService& Messages() {
+    return *Current();
+}
 
 std::shared_ptr<MessageService> InstallMessageService(std::shared_ptr<MessageService> service) {
     auto previous = Current();

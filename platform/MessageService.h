@@ -10,11 +10,11 @@ namespace platform {
 
 // The kinds of box the program shows.
 enum class MessageKind {
-    OkStop,       // error: OK button, stop icon
-    Ok,           // OK button, no icon
-    YesNo,        // question without icon
-    YesNoInfo,    // question with the information icon
-    YesNoCancel,  // question without icon, with Cancel
+    OkStop,      // error: OK button, stop icon
+    Ok,          // OK button, no icon
+    YesNo,       // question without icon
+    YesNoInfo,   // question with the information icon
+    YesNoCancel, // question without icon, with Cancel
 };
 
 // Answers, with the framework's numbers.

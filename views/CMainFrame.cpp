@@ -17,7 +17,9 @@
 #include <QToolBar>
 
 namespace {
-QIcon Icon(const char* name) { return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name))); }
+QIcon Icon(const char* name) {
+    return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+}
 
 // X11 modifier state bits carried by key events.
 constexpr quint32 kLockMask = 0x02;
@@ -35,12 +37,15 @@ CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(
     CreateClientArea();
     connect(m_doc, &platform::CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
     // Within a status node: the projects placed before it plus those of the node so far.
-    connect(m_doc, &CDoc::FillProgress, this, [this](int done, int) { ShowBuildProgress(m_projectsPlaced + done); });
+    connect(m_doc, &CDoc::FillProgress, this,
+            [this](int done, int) { ShowBuildProgress(m_projectsPlaced + done); });
     qApp->installEventFilter(this);
     UpdateCaption();
 }
 
-CMainFrame::~CMainFrame() { qApp->removeEventFilter(this); }
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
 
 QAction* CMainFrame::Action(Command id) const {
     auto it = m_actions.find(id);
@@ -57,22 +62,37 @@ void CMainFrame::CreateActions() {
         QKeySequence keys;
     };
     const Def defs[] = {
-        {ID_FILE_NEW, "&New Project", "Create a new projcet", "New Project", "tb_new_project", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {ID_FILE_NEW, "&New Project", "Create a new projcet", "New Project", "tb_new_project",
+         QKeySequence(Qt::CTRL | Qt::Key_N)},
         // The menu shows Ctrl+G, but no key is bound to it.
         {ID_NEW_GRANT, "&New Grant\tCtrl+G", "Create a new grant", " New Grant", "tb_new_grant", {}},
-        {ID_FILE_SAVE, "&Save", "Save the active document", "Save", "tb_save", QKeySequence(Qt::CTRL | Qt::Key_S)},
-        {ID_FILE_PRINT, "&Print...", "Print the active document", "Print", "tb_print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {ID_FILE_SAVE, "&Save", "Save the active document", "Save", "tb_save",
+         QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ID_FILE_PRINT, "&Print...", "Print the active document", "Print", "tb_print",
+         QKeySequence(Qt::CTRL | Qt::Key_P)},
         {ID_FILE_PRINT_PREVIEW, "Print Pre&view", "Display full pages", nullptr, nullptr, {}},
-        {ID_FILE_PRINT_SETUP, "P&rint Setup...", "Change the printer and printing options", nullptr, nullptr, {}},
+        {ID_FILE_PRINT_SETUP,
+         "P&rint Setup...",
+         "Change the printer and printing options",
+         nullptr,
+         nullptr,
+         {}},
         {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", nullptr, nullptr, {}},
         {ID_DELETE_PROJECT, "Delete Project", "Delete Project", nullptr, nullptr, {}},
         {ID_ACCESS_REPORTS, "Access Reports", "Generate Access Table", nullptr, nullptr, {}},
         {ID_REFRESH, "Refresh", "Refresh the Menu Tree", nullptr, "tb_refresh", {}},
         {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", nullptr, nullptr, {}},
         {ID_VIEW_STATUS_BAR, "&Status Bar", "Show or hide the status bar", nullptr, nullptr, {}},
-        {ID_APP_ABOUT, "&About Novarel...", "Display program information, version number and copyright", "About", "tb_about", {}},
-        {ID_NEXT_PANE, "Next Pane", "Switch to the next window pane", nullptr, nullptr, QKeySequence(Qt::Key_F6)},
-        {ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane", nullptr, nullptr, QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {ID_APP_ABOUT,
+         "&About Novarel...",
+         "Display program information, version number and copyright",
+         "About",
+         "tb_about",
+         {}},
+        {ID_NEXT_PANE, "Next Pane", "Switch to the next window pane", nullptr, nullptr,
+         QKeySequence(Qt::Key_F6)},
+        {ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane", nullptr, nullptr,
+         QKeySequence(Qt::SHIFT | Qt::Key_F6)},
     };
     for (const Def& d : defs) {
         auto* action = new QAction(QString::fromLatin1(d.text), this);
@@ -154,7 +174,8 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->addAction(Action(ID_APP_ABOUT));
     // A button without a tooltip of its own shows none (Qt would show the action's text).
     for (QAction* action : m_toolBar->actions())
-        if (QWidget* button = m_toolBar->widgetForAction(action); button && action->property("noToolTip").toBool())
+        if (QWidget* button = m_toolBar->widgetForAction(action);
+            button && action->property("noToolTip").toBool())
             m_noTipButtons.insert(button);
 
     QAction* toggle = Action(ID_VIEW_TOOLBAR);

@@ -11,7 +11,7 @@ struct StatusNode {
     const char* text;
     int status;
 };
-constexpr StatusNode kStatusNodes[] = {{"Active", 0}, {"Clinical", 4}, {"Pending", 3},
+constexpr StatusNode kStatusNodes[] = {{"Active", 0}, {"Clinical", 4},   {"Pending", 3},
                                        {"Closed", 1}, {"Not Funded", 2}, {"Completed", 5}};
 } // namespace
 
@@ -35,7 +35,9 @@ CViewTreeProject::~CViewTreeProject() {
         doc->m_pTreeView = nullptr;
 }
 
-CDoc* CViewTreeProject::Doc() const { return static_cast<CDoc*>(GetDocument()); }
+CDoc* CViewTreeProject::Doc() const {
+    return static_cast<CDoc*>(GetDocument());
+}
 
 void CViewTreeProject::OnInitialUpdate() {
     CDoc* doc = Doc();

@@ -20,9 +20,9 @@ int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpir
 }
 
 QIcon TreeIcon(int image) {
-    static const std::array<const char*, 8> files = {
-        "green_circle", "red_circle", "blue_square", "yellow_square",
-        "black_circle", "folder_closed", "folder_open", "black_square"};
+    static const std::array<const char*, 8> files = {"green_circle",  "red_circle",   "blue_square",
+                                                     "yellow_square", "black_circle", "folder_closed",
+                                                     "folder_open",   "black_square"};
     if (image < 0 || image >= static_cast<int>(files.size()))
         return {};
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(files[image])));

@@ -18,9 +18,9 @@ enum TreeImage {
 
 // Roles of the data a tree item carries.
 enum TreeItemRole {
-    RoleImage = Qt::UserRole,   // int: image index
-    RoleCostCenter,             // float: the project's exact cost center
-    RoleProjectId,              // int: the project's id
+    RoleImage = Qt::UserRole, // int: image index
+    RoleCostCenter,           // float: the project's exact cost center
+    RoleProjectId,            // int: the project's id
 };
 
 // The image for a project's approvals.

@@ -10,17 +10,15 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-
-#include <novarel_db/DatabaseCreator.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
 #include <string>
 #include <vector>
 
@@ -109,9 +107,8 @@ void Fill(const Target& t, int projects) {
     session.SignIn(t.server, t.user, t.password, "Dove", "demo data");
     novarel::db::DemoOptions options;
     options.projects = projects;
-    novarel::db::DemoGenerator::Fill(session, t.name == "embedded" ? novarel::db::Dbms::Embedded
-                                                                    : novarel::db::Dbms::PostgreSql,
-                                     options);
+    novarel::db::DemoGenerator::Fill(
+        session, t.name == "embedded" ? novarel::db::Dbms::Embedded : novarel::db::Dbms::PostgreSql, options);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -147,10 +144,12 @@ int main(int argc, char** argv) {
     // A fresh throwaway cluster for each size (the server holds one database "Dove").
     const std::string pgBase = "/tmp/novarel-treebench-" + std::to_string(QCoreApplication::applicationPid());
     auto script = [](const std::string& verb, const std::string& dir) {
-        return std::system((std::string(NOVAREL_PGCLUSTER_SCRIPT) + " " + verb + " " + dir + " >/dev/null").c_str());
+        return std::system(
+            (std::string(NOVAREL_PGCLUSTER_SCRIPT) + " " + verb + " " + dir + " >/dev/null").c_str());
     };
 
-    std::printf("%-9s %8s %10s %12s %12s %8s\n", "engine", "projects", "rows", "tree (s)", "joined (s)", "ratio");
+    std::printf("%-9s %8s %10s %12s %12s %8s\n", "engine", "projects", "rows", "tree (s)", "joined (s)",
+                "ratio");
     std::vector<std::pair<std::string, std::vector<Result>>> all;
     for (const char* engineName : {"embedded", "postgres"}) {
         const std::string engine = engineName;
@@ -181,8 +180,8 @@ int main(int argc, char** argv) {
             const Result r = Measure(t, runs);
             if (engine == "postgres")
                 script("stop", pgBase + "-" + std::to_string(n));
-            std::printf("%-9s %8d %10d %12.4f %12.4f %8.1f\n", engine.c_str(), r.projects, r.approvals, r.tree,
-                        r.joined, r.tree / r.joined);
+            std::printf("%-9s %8d %10d %12.4f %12.4f %8.1f\n", engine.c_str(), r.projects, r.approvals,
+                        r.tree, r.joined, r.tree / r.joined);
             std::fflush(stdout);
             results.push_back(r);
         }
@@ -190,8 +189,9 @@ int main(int argc, char** argv) {
     }
     for (const auto& [engine, results] : all)
         for (std::size_t i = 1; i < results.size(); ++i)
-            std::printf("%s: %d -> %d projects, tree time grew %.1fx for %.1fx the projects\n", engine.c_str(),
-                        results[i - 1].projects, results[i].projects, results[i].tree / results[i - 1].tree,
+            std::printf("%s: %d -> %d projects, tree time grew %.1fx for %.1fx the projects\n",
+                        engine.c_str(), results[i - 1].projects, results[i].projects,
+                        results[i].tree / results[i - 1].tree,
                         double(results[i].projects) / results[i - 1].projects);
     return 0;
 }

@@ -1,7 +1,6 @@
-#include <novarel_db/AccessStatements.h>
-
 #include <algorithm>
 #include <cctype>
+#include <novarel_db/AccessStatements.h>
 #include <stdexcept>
 
 namespace novarel::db {
@@ -10,8 +9,7 @@ namespace {
 
 // open + text with every `close` doubled + close. Built by appending only: GCC 12 at -O3
 // warns falsely (-Wrestrict) about "literal" + std::string.
-std::string Quoted(char open, const std::string& text, char close)
-{
+std::string Quoted(char open, const std::string& text, char close) {
     std::string result(1, open);
     result.reserve(text.size() + 4);
     for (char c : text) {
@@ -23,8 +21,7 @@ std::string Quoted(char open, const std::string& text, char close)
     return result;
 }
 
-std::string Lower(std::string text)
-{
+std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -32,24 +29,20 @@ std::string Lower(std::string text)
 
 } // namespace
 
-std::string QuoteSqlServerIdentifier(const std::string& name)
-{
+std::string QuoteSqlServerIdentifier(const std::string& name) {
     return Quoted('[', name, ']');
 }
 
-std::string QuotePgIdentifier(const std::string& name)
-{
+std::string QuotePgIdentifier(const std::string& name) {
     return Quoted('"', name, '"');
 }
 
-std::string QuoteSqlLiteral(const std::string& text)
-{
+std::string QuoteSqlLiteral(const std::string& text) {
     return Quoted('\'', text, '\'');
 }
 
 std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& userName,
-                                                 const std::string& initialPassword)
-{
+                                                 const std::string& initialPassword) {
     if (userName.empty())
         throw std::invalid_argument("a login needs a user name");
     const std::string password = QuoteSqlLiteral(initialPassword);
@@ -58,10 +51,12 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
         const std::string name = QuoteSqlServerIdentifier(userName);
         return {
             {"IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = ?) "
-             "CREATE LOGIN " + name + " WITH PASSWORD = N" + password + ", CHECK_POLICY = OFF",
+             "CREATE LOGIN " +
+                 name + " WITH PASSWORD = N" + password + ", CHECK_POLICY = OFF",
              {userName}},
             {"IF NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE name = ?) "
-             "CREATE USER " + name + " FOR LOGIN " + name,
+             "CREATE USER " +
+                 name + " FOR LOGIN " + name,
              {userName}},
             {"IF NOT EXISTS (SELECT 1 FROM sys.database_role_members m "
              "JOIN sys.database_principals p ON p.principal_id = m.member_principal_id "
@@ -80,8 +75,9 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
     case Dbms::Embedded:
         // The embedded engine has no separate database user: the login is the user.
         return {
-            {"INSERT INTO vx_login (name, hash) SELECT ?, vx_password_hash(" + password + ") "
-             "WHERE NOT EXISTS (SELECT 1 FROM vx_login WHERE name = ?)",
+            {"INSERT INTO vx_login (name, hash) SELECT ?, vx_password_hash(" + password +
+                 ") "
+                 "WHERE NOT EXISTS (SELECT 1 FROM vx_login WHERE name = ?)",
              {userName, userName}},
             {"INSERT INTO vx_role_member (role, login) SELECT 'vizeruvo', ? "
              "WHERE EXISTS (SELECT 1 FROM vx_login WHERE name = ?) "
@@ -92,8 +88,7 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
     throw std::invalid_argument("unknown database product");
 }
 
-bool DbmsFor(vellumox::Engine engine, const std::string& dbmsName, Dbms& dbms)
-{
+bool DbmsFor(vellumox::Engine engine, const std::string& dbmsName, Dbms& dbms) {
     if (engine == vellumox::Engine::Embedded) {
         dbms = Dbms::Embedded;
         return true;

@@ -1,18 +1,15 @@
-#include <novarel_db/DatabaseCreator.h>
-
-#include <novarel_db/AccessStatements.h>
-#include <novarel_db/DoveSession.h>
-#include <novarel_db/SqlSources.h>
-
-#include <vellumox/Embedded.h>
-#include <vellumox/Session.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <novarel_db/AccessStatements.h>
+#include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DoveSession.h>
+#include <novarel_db/SqlSources.h>
 #include <random>
 #include <unistd.h>
+#include <vellumox/Embedded.h>
+#include <vellumox/Session.h>
 
 namespace fs = std::filesystem;
 
@@ -29,10 +26,10 @@ const char* const kDatabaseFile = "Dove.sqlite";
 const struct {
     const char* privilege;
     const char* table;
-} kTableRights[] = {{"SELECT", "grants2"}, {"SELECT", "pers"}, {"DELETE", "PEHistory"}, {"SELECT", "PEHistory"}};
+} kTableRights[] = {
+    {"SELECT", "grants2"}, {"SELECT", "pers"}, {"DELETE", "PEHistory"}, {"SELECT", "PEHistory"}};
 
-void InstallEmbedded(DoveSession& db)
-{
+void InstallEmbedded(DoveSession& db) {
     db.Begin();
     for (const std::string& statement : SplitSqlScript(EmbeddedSchemaSql()))
         db.Run(statement);
@@ -51,8 +48,7 @@ void InstallEmbedded(DoveSession& db)
     db.Commit();
 }
 
-std::string RandomSuffix()
-{
+std::string RandomSuffix() {
     std::random_device device;
     return std::to_string(::getpid()) + "-" + std::to_string(device());
 }
@@ -60,8 +56,7 @@ std::string RandomSuffix()
 } // namespace
 
 void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::string& admin,
-                                     const std::string& password)
-{
+                                     const std::string& password) {
     if (folder.empty())
         throw DoveError("no folder given");
     if (admin.empty() || password.empty())
@@ -105,8 +100,9 @@ void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::strin
         const fs::path built = work / kDatabaseFile;
         if (::link(built.c_str(), file.c_str()) != 0) {
             const int code = errno;
-            throw DoveError(code == EEXIST ? target.string() + " already holds a Dove database"
-                                           : "cannot put the database in place: " + std::string(std::strerror(code)));
+            throw DoveError(code == EEXIST
+                                ? target.string() + " already holds a Dove database"
+                                : "cannot put the database in place: " + std::string(std::strerror(code)));
         }
         fs::remove_all(work, error);
     } catch (...) {
@@ -125,16 +121,14 @@ struct PgCreation {
 
     explicit PgCreation(const PostgresCreateOptions& o) : options(o), server(o.driver) {}
 
-    bool RoleExists(const std::string& name)
-    {
+    bool RoleExists(const std::string& name) {
         return server.Exists("SELECT 1 AS found FROM pg_catalog.pg_roles WHERE rolname = ?",
                              {SqlValue::Text(name)});
     }
 
     // The two group roles are shared by every Dove database of the cluster: made once, kept
     // while a database uses them. True when this call made the role.
-    bool MakeRole(const std::string& name)
-    {
+    bool MakeRole(const std::string& name) {
         if (RoleExists(name))
             return false;
         try {
@@ -147,8 +141,7 @@ struct PgCreation {
         }
     }
 
-    void Undo()
-    {
+    void Undo() {
         // Best effort: each step on its own, so one failure does not keep the rest.
         auto attempt = [this](const std::string& sql) {
             try {
@@ -169,8 +162,7 @@ struct PgCreation {
 
 } // namespace
 
-void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options)
-{
+void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
     if (options.server.empty())
         throw DoveError("no server given");
     if (options.admin.empty() || options.adminPassword.empty())
@@ -206,7 +198,8 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options)
             // Objects belong to dove_owner, not to the superuser, so the procedures run with
             // the owner's rights only.
             dove.Run("SET ROLE dove_owner");
-            for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()})
+            for (std::string_view script :
+                 {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
             dove.Run("RESET ROLE");

@@ -8,8 +8,7 @@ const char* const kRelease = "RELEASE dove_work";
 } // namespace
 
 DoveSession::DoveSession(const std::string& odbcDriver)
-    : m_messages(std::make_shared<std::vector<std::string>>())
-{
+    : m_messages(std::make_shared<std::vector<std::string>>()) {
     vellumox::Options options;
     options.odbcDriver = odbcDriver;
     // The tool reports errors itself, once, with what it was doing.
@@ -17,8 +16,7 @@ DoveSession::DoveSession(const std::string& odbcDriver)
     vellumox::SetOptions(m_session, options);
 }
 
-std::string DoveSession::TakeMessages()
-{
+std::string DoveSession::TakeMessages() {
     std::string joined;
     for (const std::string& message : *m_messages) {
         if (!joined.empty())
@@ -29,10 +27,8 @@ std::string DoveSession::TakeMessages()
     return joined;
 }
 
-void DoveSession::SignIn(const std::string& server, const std::string& user,
-                         const std::string& password, const std::string& database,
-                         const std::string& what)
-{
+void DoveSession::SignIn(const std::string& server, const std::string& user, const std::string& password,
+                         const std::string& database, const std::string& what) {
     TakeMessages();
     if (m_session.SetDataSource(server, user, password, database) != 1) {
         std::string messages = TakeMessages();
@@ -40,8 +36,7 @@ void DoveSession::SignIn(const std::string& server, const std::string& user,
     }
 }
 
-void DoveSession::Bind(const std::vector<SqlValue>& values)
-{
+void DoveSession::Bind(const std::vector<SqlValue>& values) {
     m_session.RemoveParams();
     for (const SqlValue& value : values) {
         switch (value.kind) {
@@ -58,8 +53,7 @@ void DoveSession::Bind(const std::vector<SqlValue>& values)
     }
 }
 
-void DoveSession::Run(const std::string& sql, const std::vector<SqlValue>& values)
-{
+void DoveSession::Run(const std::string& sql, const std::vector<SqlValue>& values) {
     TakeMessages();
     Bind(values);
     const int ok = m_session.RunTextQuery(sql);
@@ -76,13 +70,11 @@ void DoveSession::Run(const std::string& sql, const std::vector<SqlValue>& value
 // is a named savepoint, and its two texts are made known first, where they change nothing:
 // SAVEPOINT twice (the first run is a no-op inside the engine's own savepoint), then
 // RELEASE, once more if a level is still open (an engine that runs texts bare at once).
-bool DoveSession::Transactional()
-{
+bool DoveSession::Transactional() {
     return vellumox::EngineOf(m_session) == vellumox::Engine::Embedded;
 }
 
-void DoveSession::Begin()
-{
+void DoveSession::Begin() {
     if (!Transactional())
         throw DoveError("this session cannot hold a transaction over several statements");
     if (!m_warmed) {
@@ -96,13 +88,11 @@ void DoveSession::Begin()
     Run(kSavepoint);
 }
 
-void DoveSession::Commit()
-{
+void DoveSession::Commit() {
     Run(kRelease);
 }
 
-void DoveSession::Rollback()
-{
+void DoveSession::Rollback() {
     // ROLLBACK ends the whole transaction, the engine's own savepoints included.
     m_session.RemoveParams();
     m_session.RunTextQuery("ROLLBACK");
@@ -110,8 +100,7 @@ void DoveSession::Rollback()
 }
 
 std::vector<std::string> DoveSession::Column(const std::string& sql, const std::string& column,
-                                             const std::vector<SqlValue>& values)
-{
+                                             const std::vector<SqlValue>& values) {
     Run(sql, values);
     std::vector<std::string> rows;
     while (!m_session.IsEOF()) {
@@ -121,8 +110,7 @@ std::vector<std::string> DoveSession::Column(const std::string& sql, const std::
     return rows;
 }
 
-bool DoveSession::Exists(const std::string& sql, const std::vector<SqlValue>& values)
-{
+bool DoveSession::Exists(const std::string& sql, const std::vector<SqlValue>& values) {
     Run(sql, values);
     return !m_session.IsEOF();
 }

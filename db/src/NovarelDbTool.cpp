@@ -1,9 +1,3 @@
-#include <novarel_db/NovarelDbTool.h>
-
-#include <novarel_db/DatabaseCreator.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +5,10 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
+#include <novarel_db/NovarelDbTool.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,15 +68,13 @@ struct Arguments {
     std::map<std::string, std::string> options;
 
     bool Has(const std::string& name) const { return options.count(name) != 0; }
-    std::string Get(const std::string& name, const std::string& fallback = {}) const
-    {
+    std::string Get(const std::string& name, const std::string& fallback = {}) const {
         auto it = options.find(name);
         return it == options.end() ? fallback : it->second;
     }
 };
 
-Arguments Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed)
-{
+Arguments Parse(const std::vector<std::string>& args, const std::vector<std::string>& allowed) {
     Arguments parsed;
     parsed.command = args.at(0);
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -109,8 +105,7 @@ Arguments Parse(const std::vector<std::string>& args, const std::vector<std::str
     return parsed;
 }
 
-std::string ReadPasswordFile(const std::string& path)
-{
+std::string ReadPasswordFile(const std::string& path) {
     std::ifstream file(path);
     if (!file)
         throw UsageError("cannot read the password file " + path);
@@ -124,8 +119,7 @@ std::string ReadPasswordFile(const std::string& path)
 }
 
 std::string Secret(ToolIo& io, const Arguments& args, const std::string& fileOption,
-                   const std::string& variable, const std::string& prompt, bool confirm)
-{
+                   const std::string& variable, const std::string& prompt, bool confirm) {
     if (args.Has(fileOption))
         return ReadPasswordFile(args.Get(fileOption));
     if (auto value = io.environment(variable); value && !value->empty())
@@ -143,16 +137,15 @@ std::string Secret(ToolIo& io, const Arguments& args, const std::string& fileOpt
     return *typed;
 }
 
-void NeedOneTarget(const Arguments& args)
-{
+void NeedOneTarget(const Arguments& args) {
     if (args.Has("folder") == args.Has("server"))
         throw UsageError("give either --folder or --server");
-    if (args.Has("folder") && (args.Has("driver") || args.Has("superuser") || args.Has("superuser-password-file")))
+    if (args.Has("folder") &&
+        (args.Has("driver") || args.Has("superuser") || args.Has("superuser-password-file")))
         throw UsageError("--driver and --superuser go with --server only");
 }
 
-int Create(const std::vector<std::string>& rawArgs, ToolIo& io)
-{
+int Create(const std::vector<std::string>& rawArgs, ToolIo& io) {
     const Arguments args = Parse(rawArgs, {"folder", "server", "admin", "password-file", "superuser",
                                            "superuser-password-file", "driver"});
     NeedOneTarget(args);
@@ -163,8 +156,8 @@ int Create(const std::vector<std::string>& rawArgs, ToolIo& io)
         const std::string folder = args.Get("folder");
         if (std::filesystem::exists(std::filesystem::path(folder) / "Dove.sqlite"))
             throw DoveError(folder + " already holds a Dove database");
-        const std::string password = Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD",
-                                            "Password for " + admin, true);
+        const std::string password =
+            Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + admin, true);
         DatabaseCreator::CreateEmbedded(folder, admin, password);
         io.out << "Created " << (std::filesystem::absolute(folder) / "Dove.sqlite").string()
                << " with administrator " << admin << "\n";
@@ -177,17 +170,16 @@ int Create(const std::vector<std::string>& rawArgs, ToolIo& io)
     options.admin = admin;
     options.superuserPassword = Secret(io, args, "superuser-password-file", "NOVAREL_DB_SUPERUSER_PASSWORD",
                                        "Password of " + options.superuser + " on " + options.server, false);
-    options.adminPassword = Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD",
-                                   "Password for " + admin, true);
+    options.adminPassword =
+        Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + admin, true);
     DatabaseCreator::CreatePostgres(options);
     io.out << "Created database Dove on " << options.server << " with administrator " << admin << "\n";
     return 0;
 }
 
-int Demo(const std::vector<std::string>& rawArgs, ToolIo& io)
-{
-    const Arguments args = Parse(rawArgs, {"folder", "server", "driver", "user", "password-file",
-                                           "projects", "seed", "today"});
+int Demo(const std::vector<std::string>& rawArgs, ToolIo& io) {
+    const Arguments args =
+        Parse(rawArgs, {"folder", "server", "driver", "user", "password-file", "projects", "seed", "today"});
     NeedOneTarget(args);
     if (!args.Has("user"))
         throw UsageError("--user is required");
@@ -227,12 +219,13 @@ int Demo(const std::vector<std::string>& rawArgs, ToolIo& io)
         server = args.Get("server");
     }
     const std::string user = args.Get("user");
-    const std::string password = Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD",
-                                        "Password for " + user, false);
+    const std::string password =
+        Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + user, false);
     DoveSession db(args.Get("driver", "PostgreSQL Unicode"));
     db.SignIn(server, user, password, "Dove", "cannot sign in to " + server + " as " + user);
     Dbms dbms;
-    if (!DbmsFor(vellumox::EngineOf(db.Session()), vellumox::DbmsName(db.Session()), dbms) || dbms == Dbms::SqlServer)
+    if (!DbmsFor(vellumox::EngineOf(db.Session()), vellumox::DbmsName(db.Session()), dbms) ||
+        dbms == Dbms::SqlServer)
         throw DoveError("demo data can be written to the embedded engine and PostgreSQL only");
 
     const auto began = std::chrono::steady_clock::now();
@@ -240,7 +233,9 @@ int Demo(const std::vector<std::string>& rawArgs, ToolIo& io)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     double megabytes = 0;
     if (dbms == Dbms::Embedded) {
-        megabytes = static_cast<double>(std::filesystem::file_size(std::filesystem::path(server) / "Dove.sqlite")) / 1048576.0;
+        megabytes =
+            static_cast<double>(std::filesystem::file_size(std::filesystem::path(server) / "Dove.sqlite")) /
+            1048576.0;
     } else {
         db.Run("SELECT pg_database_size(current_database())::float8 / 1048576 AS mb");
         megabytes = db.Session().GetFloatField("mb");
@@ -249,16 +244,15 @@ int Demo(const std::vector<std::string>& rawArgs, ToolIo& io)
     std::snprintf(summary, sizeof summary,
                   "Added %d projects, %d grants, %d approvals, %d persons, %d efforts, %d history rows, "
                   "%d release requests, %d releases, %d subjects in %.2f s; database size %.1f MB\n",
-                  counts.projects, counts.grants, counts.approvals, counts.persons, counts.efforts, counts.history,
-                  counts.requests, counts.releases, counts.subjects, seconds, megabytes);
+                  counts.projects, counts.grants, counts.approvals, counts.persons, counts.efforts,
+                  counts.history, counts.requests, counts.releases, counts.subjects, seconds, megabytes);
     io.out << summary;
     return 0;
 }
 
 } // namespace
 
-int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io)
-{
+int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
     if (args.empty()) {
         io.err << kHelp;
         return 2;
@@ -287,29 +281,27 @@ int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io)
     }
 }
 
-ToolIo SystemToolIo()
-{
-    return ToolIo{
-        std::cout, std::cerr,
-        [](const std::string& name) -> std::optional<std::string> {
-            const char* value = std::getenv(name.c_str());
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        },
-        [](const std::string& prompt) -> std::optional<std::string> {
-            if (!::isatty(STDIN_FILENO))
-                return std::nullopt;
-            std::cerr << prompt << std::flush;
-            termios saved{};
-            ::tcgetattr(STDIN_FILENO, &saved);
-            termios quiet = saved;
-            quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-            std::string line;
-            const bool got = static_cast<bool>(std::getline(std::cin, line));
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-            std::cerr << "\n";
-            return got ? std::optional<std::string>(line) : std::nullopt;
-        }};
+ToolIo SystemToolIo() {
+    return ToolIo{std::cout, std::cerr,
+                  [](const std::string& name) -> std::optional<std::string> {
+                      const char* value = std::getenv(name.c_str());
+                      return value ? std::optional<std::string>(value) : std::nullopt;
+                  },
+                  [](const std::string& prompt) -> std::optional<std::string> {
+                      if (!::isatty(STDIN_FILENO))
+                          return std::nullopt;
+                      std::cerr << prompt << std::flush;
+                      termios saved{};
+                      ::tcgetattr(STDIN_FILENO, &saved);
+                      termios quiet = saved;
+                      quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+                      ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+                      std::string line;
+                      const bool got = static_cast<bool>(std::getline(std::cin, line));
+                      ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+                      std::cerr << "\n";
+                      return got ? std::optional<std::string>(line) : std::nullopt;
+                  }};
 }
 
 } // namespace novarel::db

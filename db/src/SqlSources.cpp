@@ -1,17 +1,15 @@
-#include <novarel_db/SqlSources.h>
+#include "SqlText.h"
 
 #include <cctype>
+#include <novarel_db/SqlSources.h>
 #include <set>
 #include <stdexcept>
-
-#include "SqlText.h"
 
 namespace novarel::db {
 
 namespace {
 
-std::string Trim(std::string_view text)
-{
+std::string Trim(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
@@ -21,8 +19,7 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-bool IsIdentifier(const std::string& name)
-{
+bool IsIdentifier(const std::string& name) {
     if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
         return false;
     for (char c : name)
@@ -32,8 +29,7 @@ bool IsIdentifier(const std::string& name)
 }
 
 // True when the statement holds anything besides blanks and comments.
-bool HasSql(std::string_view statement)
-{
+bool HasSql(std::string_view statement) {
     std::size_t i = 0;
     while (i < statement.size()) {
         char c = statement[i];
@@ -54,8 +50,7 @@ bool HasSql(std::string_view statement)
 
 } // namespace
 
-std::vector<ProcedureSource> ParseProcedureSource(std::string_view text)
-{
+std::vector<ProcedureSource> ParseProcedureSource(std::string_view text) {
     static const std::string_view marker = "--@procedure ";
     std::vector<ProcedureSource> procedures;
     std::set<std::string> seen;
@@ -73,7 +68,8 @@ std::vector<ProcedureSource> ParseProcedureSource(std::string_view text)
     int lineNo = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
-        std::string_view line = text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
+        std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? text.size() - pos : end - pos);
         pos = end == std::string_view::npos ? text.size() : end + 1;
         ++lineNo;
         if (line.substr(0, marker.size()) == marker) {
@@ -90,7 +86,8 @@ std::vector<ProcedureSource> ParseProcedureSource(std::string_view text)
             std::size_t start = 0;
             while (!Trim(list).empty() && start <= list.size()) {
                 std::size_t comma = list.find(',', start);
-                std::string param = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                std::string param =
+                    Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
                 if (!IsIdentifier(param))
                     throw std::runtime_error("line " + std::to_string(lineNo) + ": bad parameter name");
                 procedure.params.push_back(param);
@@ -115,8 +112,7 @@ std::vector<ProcedureSource> ParseProcedureSource(std::string_view text)
     return procedures;
 }
 
-std::vector<std::string> SplitSqlScript(std::string_view text)
-{
+std::vector<std::string> SplitSqlScript(std::string_view text) {
     std::vector<std::string> statements;
     std::size_t start = 0;
     std::size_t i = 0;
@@ -140,7 +136,8 @@ std::vector<std::string> SplitSqlScript(std::string_view text)
         } else if (c == '$') {
             // $tag$ ... $tag$ (tag empty or an identifier)
             std::size_t close = i + 1;
-            while (close < text.size() && (std::isalnum(static_cast<unsigned char>(text[close])) || text[close] == '_'))
+            while (close < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[close])) || text[close] == '_'))
                 ++close;
             if (close < text.size() && text[close] == '$') {
                 std::string_view tag = text.substr(i, close - i + 1);
@@ -160,10 +157,20 @@ std::vector<std::string> SplitSqlScript(std::string_view text)
     return statements;
 }
 
-std::string_view EmbeddedSchemaSql() { return sqltext::EmbeddedSchema; }
-std::string_view EmbeddedProceduresSql() { return sqltext::EmbeddedProcedures; }
-std::string_view PostgresSchemaSql() { return sqltext::PostgresSchema; }
-std::string_view PostgresProceduresSql() { return sqltext::PostgresProcedures; }
-std::string_view PostgresAccessSql() { return sqltext::PostgresAccess; }
+std::string_view EmbeddedSchemaSql() {
+    return sqltext::EmbeddedSchema;
+}
+std::string_view EmbeddedProceduresSql() {
+    return sqltext::EmbeddedProcedures;
+}
+std::string_view PostgresSchemaSql() {
+    return sqltext::PostgresSchema;
+}
+std::string_view PostgresProceduresSql() {
+    return sqltext::PostgresProcedures;
+}
+std::string_view PostgresAccessSql() {
+    return sqltext::PostgresAccess;
+}
 
 } // namespace novarel::db

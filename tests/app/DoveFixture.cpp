@@ -1,10 +1,9 @@
 #include "DoveFixture.h"
 
-#include <novarel_db/DatabaseCreator.h>
-
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <novarel_db/DatabaseCreator.h>
 #include <stdexcept>
 
 namespace fixture {
@@ -137,8 +136,8 @@ std::int32_t AddPerson(MyADO& ado, const QString& last, const QString& first, co
     return id;
 }
 
-void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QString& last, const QString& ptime,
-               const QString& position) {
+void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QString& last,
+               const QString& ptime, const QString& position) {
     ado.BindIntParam("@GrantId", -1);
     ado.BindIntParam("@ProjectId", projectId);
     ado.BindIntParam("@PersId", persId);

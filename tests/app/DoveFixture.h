@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
 #include <vellumox/MyADO.h>
 
 namespace fixture {
@@ -41,8 +40,8 @@ std::int32_t AddProject(MyADO& ado, const ProjectSpec& project);
 void AddApproval(MyADO& ado, std::int32_t projectId, int type, const QString& idNo, const QString& date,
                  const QString& name = {}, const QString& review = "Full");
 std::int32_t AddPerson(MyADO& ado, const QString& last, const QString& first, const QString& user);
-void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QString& last, const QString& ptime,
-               const QString& position);
+void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QString& last,
+               const QString& ptime, const QString& position);
 
 // Runs one statement as the administrator (fixture set-up and checks only); returns the column
 // named "v" of the first row as text, empty when there is none.

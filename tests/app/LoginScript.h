@@ -2,7 +2,6 @@
 #pragma once
 
 #include "DoveFixture.h"
-
 #include "app/CLoginDlg.h"
 
 #include <functional>

@@ -1,14 +1,12 @@
 #include "DoveFixture.h"
-
-#include "app/LoginScript.h"
 #include "app/CNovarelApp.h"
+#include "app/LoginScript.h"
 #include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 #include "views/CMainFrame.h"
 
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using platform::IDCANCEL;
 using platform::IDNO;

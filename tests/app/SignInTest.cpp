@@ -1,8 +1,8 @@
 #include "DoveFixture.h"
-
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/Settings.h"
 #include "ui_CLoginDlg.h"
@@ -11,11 +11,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <iostream>
 
 using platform::ScopedMessageRecorder;
@@ -75,13 +72,13 @@ TEST(SignIn, FailedAttemptsSayLoginFailedAndReopenWithTheValuesTried) {
     ScopedMessageRecorder recorder;
     std::vector<Seen> seen;
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog = Typist({{"admin", "wrong1", QString::fromStdString(dove.server)},
-                                                     {"admin", "wrong2", QString::fromStdString(dove.server)},
-                                                     {"nobody", "x", QString::fromStdString(dove.server)},
-                                                     {QString::fromStdString(dove.user),
-                                                      QString::fromStdString(dove.password),
-                                                      QString::fromStdString(dove.server)}},
-                                                    seen);
+    app.CreateDocument()->m_runLoginDialog =
+        Typist({{"admin", "wrong1", QString::fromStdString(dove.server)},
+                {"admin", "wrong2", QString::fromStdString(dove.server)},
+                {"nobody", "x", QString::fromStdString(dove.server)},
+                {QString::fromStdString(dove.user), QString::fromStdString(dove.password),
+                 QString::fromStdString(dove.server)}},
+               seen);
     ASSERT_TRUE(app.InitInstance());
 
     EXPECT_EQ(recorder->Texts(), (QStringList{"Login Failed!", "Login Failed!", "Login Failed!"}));

@@ -1,17 +1,16 @@
 // Giving a new user access: the statements of each engine, run through the program's
 // session as an administrator, make exactly one login that signs in with the program's
 // rights and no more, and change nothing when run again.
-#include <gtest/gtest.h>
-
 #include "DoveFixture.h"
+
+#include <gtest/gtest.h>
 
 using novarel::db::AccessStatementsFor;
 using novarel::db::Dbms;
 
 namespace {
 
-int RunStatements(MyADO& session, Dbms dbms, const std::string& user, const std::string& password)
-{
+int RunStatements(MyADO& session, Dbms dbms, const std::string& user, const std::string& password) {
     int ok = 0;
     for (const auto& statement : AccessStatementsFor(dbms, user, password)) {
         for (const std::string& value : statement.values)
@@ -24,8 +23,7 @@ int RunStatements(MyADO& session, Dbms dbms, const std::string& user, const std:
 
 class Access : public ::testing::TestWithParam<Dbms> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == Dbms::PostgreSql && !novarel::test::HavePgCluster())
             GTEST_SKIP() << "no PostgreSQL cluster for this run";
         m_db = std::make_unique<novarel::test::DoveDatabase>(GetParam());
@@ -33,31 +31,34 @@ protected:
         ASSERT_TRUE(m_admin);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         if (GetParam() == Dbms::PostgreSql)
             for (const std::string& name : m_made)
                 try {
-                    novarel::test::RunPgSql("DROP OWNED BY " + novarel::test::PgIdentifier(name) + " CASCADE", m_db->Database());
+                    novarel::test::RunPgSql("DROP OWNED BY " + novarel::test::PgIdentifier(name) + " CASCADE",
+                                            m_db->Database());
                     novarel::test::RunPgSql("DROP ROLE IF EXISTS " + novarel::test::PgIdentifier(name));
                 } catch (const std::exception&) {
                 }
     }
 
     // Every login with what it may do: name, password hash and role memberships.
-    std::string Logins()
-    {
+    std::string Logins() {
         if (GetParam() == Dbms::PostgreSql) {
             return novarel::test::RunPgSql(
                 "SELECT r.rolname || '|' || coalesce(a.rolpassword, '') || '|' || r.rolcanlogin || '|' || "
-                "coalesce((SELECT string_agg(m.roleid::regrole::text, ',' ORDER BY m.roleid) FROM pg_auth_members m "
-                "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid ORDER BY r.rolname; "
-                "SELECT datacl::text FROM pg_database WHERE datname = " + novarel::test::PgLiteral(m_db->Database()),
+                "coalesce((SELECT string_agg(m.roleid::regrole::text, ',' ORDER BY m.roleid) FROM "
+                "pg_auth_members m "
+                "WHERE m.member = r.oid), '') FROM pg_roles r JOIN pg_authid a ON a.oid = r.oid ORDER BY "
+                "r.rolname; "
+                "SELECT datacl::text FROM pg_database WHERE datname = " +
+                    novarel::test::PgLiteral(m_db->Database()),
                 m_db->Database());
         }
         std::string all;
-        m_admin->RunTextQuery("SELECT l.name || '|' || l.hash || '|' || coalesce((SELECT group_concat(role) FROM "
-                              "vx_role_member m WHERE m.login = l.name), '') AS x FROM vx_login l ORDER BY l.name");
+        m_admin->RunTextQuery(
+            "SELECT l.name || '|' || l.hash || '|' || coalesce((SELECT group_concat(role) FROM "
+            "vx_role_member m WHERE m.login = l.name), '') AS x FROM vx_login l ORDER BY l.name");
         while (!m_admin->IsEOF()) {
             all += m_admin->GetStringField("x") + "\n";
             m_admin->MoveNext();
@@ -65,8 +66,7 @@ protected:
         return all;
     }
 
-    int LoginCount()
-    {
+    int LoginCount() {
         int count = 0;
         std::string text = Logins();
         for (char c : text)
@@ -74,8 +74,7 @@ protected:
         return count;
     }
 
-    std::string Name(const std::string& tail)
-    {
+    std::string Name(const std::string& tail) {
         std::string name = novarel::test::UniqueName("u") + tail;
         m_made.push_back(name);
         return name;
@@ -87,8 +86,7 @@ protected:
     std::vector<std::string> m_made;
 };
 
-TEST_P(Access, NewLoginSignsInAndHasTheProgramsRightsOnly)
-{
+TEST_P(Access, NewLoginSignsInAndHasTheProgramsRightsOnly) {
     const std::string user = Name("jsmith");
     const std::string password = "init'ial \"pw\" ;x";
     ASSERT_EQ(RunStatements(*m_admin, GetParam(), user, password),
@@ -111,7 +109,8 @@ TEST_P(Access, NewLoginSignsInAndHasTheProgramsRightsOnly)
     EXPECT_EQ(session->RunTextQuery("Delete from PEHistory where PEId = 1"), 1);
     EXPECT_TRUE(reports.empty()) << reports.front();
 
-    std::vector<std::string> denied = {"SELECT * FROM projects", "DELETE FROM pers", "UPDATE pers SET Status = 3",
+    std::vector<std::string> denied = {"SELECT * FROM projects", "DELETE FROM pers",
+                                       "UPDATE pers SET Status = 3",
                                        "INSERT INTO grants2 (GrantNo) VALUES ('x')", "DROP TABLE subjects"};
     if (GetParam() == Dbms::PostgreSql)
         denied.push_back("SELECT * FROM PEHistory"); // only its key column is readable there
@@ -124,8 +123,7 @@ TEST_P(Access, NewLoginSignsInAndHasTheProgramsRightsOnly)
               static_cast<int>(AccessStatementsFor(GetParam(), "x", "pw").size()));
 }
 
-TEST_P(Access, RunningTheStatementsTwiceChangesNothing)
-{
+TEST_P(Access, RunningTheStatementsTwiceChangesNothing) {
     const std::string user = Name("twice");
     ASSERT_GT(RunStatements(*m_admin, GetParam(), user, "first"), 0);
     const std::string before = Logins();
@@ -137,8 +135,7 @@ TEST_P(Access, RunningTheStatementsTwiceChangesNothing)
     EXPECT_TRUE(m_db->SignIn(user, "first", &reports)) << (reports.empty() ? "" : reports.front());
 }
 
-TEST_P(Access, NamesWithBracketsQuotesAndSemicolonsMakeExactlyThatLogin)
-{
+TEST_P(Access, NamesWithBracketsQuotesAndSemicolonsMakeExactlyThatLogin) {
     for (const std::string tail : {"]x", "a\"b", "o'brien", "x; DROP TABLE pers; --", "[y]] z"}) {
         SCOPED_TRACE(tail);
         const std::string user = Name(tail);
@@ -162,16 +159,14 @@ TEST_P(Access, NamesWithBracketsQuotesAndSemicolonsMakeExactlyThatLogin)
 INSTANTIATE_TEST_SUITE_P(Engines, Access, ::testing::Values(Dbms::Embedded, Dbms::PostgreSql),
                          [](const auto& info) { return novarel::test::EngineName(info.param); });
 
-TEST(AccessStatements, SqlServerQuotesTheNameAndBindsItInTheTests)
-{
+TEST(AccessStatements, SqlServerQuotesTheNameAndBindsItInTheTests) {
     const auto statements = AccessStatementsFor(Dbms::SqlServer, "ab]c", "p'w");
     ASSERT_EQ(statements.size(), 3u);
-    EXPECT_EQ(statements[0].text,
-              "IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = ?) "
-              "CREATE LOGIN [ab]]c] WITH PASSWORD = N'p''w', CHECK_POLICY = OFF");
+    EXPECT_EQ(statements[0].text, "IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = ?) "
+                                  "CREATE LOGIN [ab]]c] WITH PASSWORD = N'p''w', CHECK_POLICY = OFF");
     EXPECT_EQ(statements[0].values, std::vector<std::string>{"ab]c"});
-    EXPECT_EQ(statements[1].text,
-              "IF NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE name = ?) CREATE USER [ab]]c] FOR LOGIN [ab]]c]");
+    EXPECT_EQ(statements[1].text, "IF NOT EXISTS (SELECT 1 FROM sys.database_principals WHERE name = ?) "
+                                  "CREATE USER [ab]]c] FOR LOGIN [ab]]c]");
     EXPECT_NE(statements[2].text.find("EXEC sp_addrolemember N'VizeRuvo', ?"), std::string::npos);
     EXPECT_EQ(statements[2].values, (std::vector<std::string>{"ab]c", "ab]c"}));
     for (const auto& statement : statements) {
@@ -183,8 +178,7 @@ TEST(AccessStatements, SqlServerQuotesTheNameAndBindsItInTheTests)
     EXPECT_THROW(AccessStatementsFor(Dbms::PostgreSql, "", "pw"), std::invalid_argument);
 }
 
-TEST(AccessStatements, EngineIsChosenFromTheSessionsProduct)
-{
+TEST(AccessStatements, EngineIsChosenFromTheSessionsProduct) {
     Dbms dbms;
     EXPECT_TRUE(novarel::db::DbmsFor(vellumox::Engine::Odbc, "Microsoft SQL Server", dbms));
     EXPECT_EQ(dbms, Dbms::SqlServer);

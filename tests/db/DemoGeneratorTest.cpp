@@ -1,11 +1,10 @@
 // The demo data: deterministic, every status and currency state, ids continuing after the
 // rows already there, and nothing left behind when a statement fails.
-#include <gtest/gtest.h>
+#include "DoveFixture.h"
 
+#include <gtest/gtest.h>
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
-
-#include "DoveFixture.h"
 
 using novarel::db::Dbms;
 using novarel::db::DemoGenerator;
@@ -16,24 +15,21 @@ namespace {
 
 class Demo : public ::testing::TestWithParam<Dbms> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == Dbms::PostgreSql && !novarel::test::HavePgCluster())
             GTEST_SKIP() << "no PostgreSQL cluster for this run";
         m_options.projects = 45;
         m_options.today = {2010, 3, 15};
     }
 
-    std::unique_ptr<DoveSession> Open(const novarel::test::DoveDatabase& db)
-    {
+    std::unique_ptr<DoveSession> Open(const novarel::test::DoveDatabase& db) {
         auto session = std::make_unique<DoveSession>();
         session->SignIn(db.Server(), db.Admin(), db.AdminPassword(), db.Database(), "sign in");
         return session;
     }
 
     // What the program sees of the data: the tree's projects, approvals, persons.
-    static std::string Snapshot(DoveSession& db)
-    {
+    static std::string Snapshot(DoveSession& db) {
         std::string all;
         MyADO& s = db.Session();
         for (int status = 0; status <= 5; ++status) {
@@ -48,7 +44,8 @@ protected:
         s.BindStringParam("@Assurance", "%");
         EXPECT_EQ(s.RunStoredProcedure("uspGetIrbCC"), 1);
         for (; !s.IsEOF(); s.MoveNext())
-            all += s.GetStringField("IdNo") + " " + s.GetStringField("ApprovalDate") + " " + s.GetStringField("Name") + "\n";
+            all += s.GetStringField("IdNo") + " " + s.GetStringField("ApprovalDate") + " " +
+                   s.GetStringField("Name") + "\n";
         s.RemoveParams();
         s.BindIntParam("@status", 4);
         EXPECT_EQ(s.RunStoredProcedure("uspLoadPers"), 1);
@@ -58,8 +55,7 @@ protected:
         return all;
     }
 
-    static int Count(DoveSession& db, const std::string& table)
-    {
+    static int Count(DoveSession& db, const std::string& table) {
         db.Run("SELECT count(*) AS n FROM " + table);
         return db.Session().GetIntField("n");
     }
@@ -67,8 +63,7 @@ protected:
     DemoOptions m_options;
 };
 
-TEST_P(Demo, SameSeedGivesTheSameDataAndEveryStateOccurs)
-{
+TEST_P(Demo, SameSeedGivesTheSameDataAndEveryStateOccurs) {
     novarel::test::DoveDatabase first(GetParam()), second(GetParam());
     auto a = Open(first);
     auto b = Open(second);
@@ -103,7 +98,8 @@ TEST_P(Demo, SameSeedGivesTheSameDataAndEveryStateOccurs)
            "(SELECT max(ApprovalDate) FROM approvals b WHERE b.ProjectId = a.ProjectId AND b.Type = 1) "
            "AND ApprovalDate < '2007-03-15'");
     EXPECT_GT(a->Session().GetIntField("n"), 0);
-    a->Run("SELECT count(*) AS n FROM projects p WHERE NOT EXISTS (SELECT 1 FROM approvals a WHERE a.ProjectId = p.ProjectId)");
+    a->Run("SELECT count(*) AS n FROM projects p WHERE NOT EXISTS (SELECT 1 FROM approvals a WHERE "
+           "a.ProjectId = p.ProjectId)");
     EXPECT_GT(a->Session().GetIntField("n"), 0);
 
     // A second fill continues the ids; the procedures that write keep working after it.
@@ -120,18 +116,20 @@ TEST_P(Demo, SameSeedGivesTheSameDataAndEveryStateOccurs)
     s.RemoveParams();
 }
 
-TEST_P(Demo, FailureLeavesNothingBehind)
-{
+TEST_P(Demo, FailureLeavesNothingBehind) {
     novarel::test::DoveDatabase db(GetParam());
     auto session = Open(db);
     DemoGenerator::Fill(*session, GetParam(), m_options);
     const int projects = Count(*session, "projects");
     // The last table written refuses its rows, after every other table has had its own.
     if (GetParam() == Dbms::PostgreSql) {
-        session->Run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'no'; END $$");
-        session->Run("CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects FOR EACH ROW EXECUTE FUNCTION refuse()");
+        session->Run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
+                     "'no'; END $$");
+        session->Run(
+            "CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects FOR EACH ROW EXECUTE FUNCTION refuse()");
     } else {
-        session->Run("CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects BEGIN SELECT RAISE(ABORT, 'no'); END");
+        session->Run(
+            "CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects BEGIN SELECT RAISE(ABORT, 'no'); END");
     }
     EXPECT_THROW(DemoGenerator::Fill(*session, GetParam(), m_options), novarel::db::DoveError);
     EXPECT_EQ(Count(*session, "projects"), projects);
@@ -143,15 +141,15 @@ TEST_P(Demo, FailureLeavesNothingBehind)
 INSTANTIATE_TEST_SUITE_P(Engines, Demo, ::testing::Values(Dbms::Embedded, Dbms::PostgreSql),
                          [](const auto& info) { return novarel::test::EngineName(info.param); });
 
-TEST(DemoDate, ParsesMonthDayYearAndRejectsImpossibleDates)
-{
+TEST(DemoDate, ParsesMonthDayYearAndRejectsImpossibleDates) {
     novarel::db::DemoDate date;
     ASSERT_TRUE(DemoGenerator::ParseDate("03/15/2010", date));
     EXPECT_EQ(date.year, 2010);
     EXPECT_EQ(date.month, 3);
     EXPECT_EQ(date.day, 15);
     EXPECT_TRUE(DemoGenerator::ParseDate("2-29-2008", date));
-    for (const char* bad : {"2/29/2009", "2/31/2010", "13/1/2010", "3/15", "3/15/2010x", "3-15/2010", "abc", ""})
+    for (const char* bad :
+         {"2/29/2009", "2/31/2010", "13/1/2010", "3/15", "3/15/2010x", "3-15/2010", "abc", ""})
         EXPECT_FALSE(DemoGenerator::ParseDate(bad, date)) << bad;
 }
 

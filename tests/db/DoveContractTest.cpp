@@ -1,12 +1,11 @@
 // The database contract, called exactly as the program calls it (names and order of the
 // bound parameters, the getter of every column), on the embedded engine and on PostgreSQL.
-#include <gtest/gtest.h>
+#include "DoveFixture.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <map>
 #include <variant>
-
-#include "DoveFixture.h"
 
 using novarel::db::Dbms;
 
@@ -17,17 +16,22 @@ struct Param {
     std::string name;
     std::variant<std::int32_t, std::string, float> value;
 };
-Param I(std::string name, std::int32_t v) { return {std::move(name), v}; }
-Param S(std::string name, std::string v) { return {std::move(name), std::move(v)}; }
-Param F(std::string name, float v) { return {std::move(name), v}; }
+Param I(std::string name, std::int32_t v) {
+    return {std::move(name), v};
+}
+Param S(std::string name, std::string v) {
+    return {std::move(name), std::move(v)};
+}
+Param F(std::string name, float v) {
+    return {std::move(name), v};
+}
 
 // Column written "Name:i", "Name:t" or "Name:f": the getter the program reads it with.
 using Row = std::map<std::string, std::string>;
 
 class DoveContract : public ::testing::TestWithParam<Dbms> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam() == Dbms::PostgreSql && !novarel::test::HavePgCluster())
             GTEST_SKIP() << "no PostgreSQL cluster for this run";
         m_db = std::make_unique<novarel::test::DoveDatabase>(GetParam());
@@ -36,16 +40,14 @@ protected:
         MakeFixture();
     }
 
-    std::string Reports()
-    {
+    std::string Reports() {
         std::string all;
         for (const auto& r : m_reports)
             all += r + "\n";
         return all;
     }
 
-    void Bind(const std::vector<Param>& params)
-    {
+    void Bind(const std::vector<Param>& params) {
         for (const Param& p : params) {
             if (auto* i = std::get_if<std::int32_t>(&p.value))
                 m_session->BindIntParam(p.name, *i);
@@ -57,8 +59,7 @@ protected:
     }
 
     // Reads every row with the getters of `columns`; floats as "%.2f".
-    std::vector<Row> ReadRows(const std::vector<std::string>& columns)
-    {
+    std::vector<Row> ReadRows(const std::vector<std::string>& columns) {
         std::vector<Row> rows;
         while (!m_session->IsEOF()) {
             Row row;
@@ -69,7 +70,8 @@ protected:
                     row[name] = std::to_string(m_session->GetIntField(name));
                 } else if (type == 'f') {
                     char text[64];
-                    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(m_session->GetFloatField(name)));
+                    std::snprintf(text, sizeof text, "%.2f",
+                                  static_cast<double>(m_session->GetFloatField(name)));
                     row[name] = text;
                 } else {
                     row[name] = m_session->GetStringField(name);
@@ -83,8 +85,7 @@ protected:
 
     // Bind, run, read every row, remove the parameters: the program's calling convention.
     std::vector<Row> Call(const std::string& procedure, const std::vector<Param>& params,
-                          const std::vector<std::string>& columns = {})
-    {
+                          const std::vector<std::string>& columns = {}) {
         m_reports.clear();
         Bind(params);
         const int ok = m_session->RunStoredProcedure(procedure);
@@ -97,8 +98,7 @@ protected:
         return rows;
     }
 
-    int TryCall(const std::string& procedure, const std::vector<Param>& params)
-    {
+    int TryCall(const std::string& procedure, const std::vector<Param>& params) {
         Bind(params);
         const int ok = m_session->RunStoredProcedure(procedure);
         m_session->RemoveParams();
@@ -107,8 +107,7 @@ protected:
     }
 
     std::vector<Row> Text(const std::string& sql, const std::vector<Param>& params,
-                          const std::vector<std::string>& columns = {})
-    {
+                          const std::vector<std::string>& columns = {}) {
         m_reports.clear();
         Bind(params);
         const int ok = m_session->RunTextQuery(sql);
@@ -122,25 +121,44 @@ protected:
 
     static std::vector<Param> ProjectParams(std::int32_t projectId, std::int32_t grantId, float cost,
                                             std::int32_t status, const std::string& title,
-                                            const std::string& start, float tdir)
-    {
-        return {I("@ProjectId", projectId), I("@GrantId", grantId), F("@Cost", cost), I("@Status", status),
-                S("@PiName", "Smith, Jane"), S("@ProjectTitle", title), S("@ProjStart", start),
-                S("@ProjEnd", "6\\30\\2012"), F("@Tdir", tdir), S("@CYStart", "7-1-2009"), S("@CYEnd", "6/30/2010"),
-                F("@CDir", 125000.5f), S("@Desc", "NO DESCRIPTION"), S("@Overlap", "None"), I("@HS", 1),
-                I("@Animals", 0), S("@Priority", "150"), S("@Percentile", "12.5"), S("@IRB", "FWA 2958"),
-                S("@IACUC", "A7162-05"), S("@GrantNo", "R01 CA123456"), S("@YrFunded", "03"), S("@GrantTitle", ""),
-                S("@Source", "NIH/NCI"), F("@TFA", -999.0f), F("@DRFA", 300000.0f), S("@Datesub", "1/1/1900")};
+                                            const std::string& start, float tdir) {
+        return {I("@ProjectId", projectId),
+                I("@GrantId", grantId),
+                F("@Cost", cost),
+                I("@Status", status),
+                S("@PiName", "Smith, Jane"),
+                S("@ProjectTitle", title),
+                S("@ProjStart", start),
+                S("@ProjEnd", "6\\30\\2012"),
+                F("@Tdir", tdir),
+                S("@CYStart", "7-1-2009"),
+                S("@CYEnd", "6/30/2010"),
+                F("@CDir", 125000.5f),
+                S("@Desc", "NO DESCRIPTION"),
+                S("@Overlap", "None"),
+                I("@HS", 1),
+                I("@Animals", 0),
+                S("@Priority", "150"),
+                S("@Percentile", "12.5"),
+                S("@IRB", "FWA 2958"),
+                S("@IACUC", "A7162-05"),
+                S("@GrantNo", "R01 CA123456"),
+                S("@YrFunded", "03"),
+                S("@GrantTitle", ""),
+                S("@Source", "NIH/NCI"),
+                F("@TFA", -999.0f),
+                F("@DRFA", 300000.0f),
+                S("@Datesub", "1/1/1900")};
     }
 
     // The program's save of a new project: new grant, project, its id.
-    std::int32_t SaveNewProject(float cost, std::int32_t status, const std::string& title, std::int32_t& grantId)
-    {
+    std::int32_t SaveNewProject(float cost, std::int32_t status, const std::string& title,
+                                std::int32_t& grantId) {
         m_session->RemoveParams();
         const auto grant = Call("uspWriteNewGrant",
                                 {I("@GrantId", -1), S("@GrantNo", "R01 CA123456"), S("@YrFunded", "03"),
-                                 S("@GrantTitle", "Grant of " + title), S("@Source", "NIH/NCI"), I("@Status", 0),
-                                 I("@ProjectId", -1)},
+                                 S("@GrantTitle", "Grant of " + title), S("@Source", "NIH/NCI"),
+                                 I("@Status", 0), I("@ProjectId", -1)},
                                 {"GrantId:i"});
         EXPECT_EQ(grant.size(), 1u);
         grantId = grant.empty() ? -1 : std::stoi(grant[0].at("GrantId"));
@@ -150,20 +168,19 @@ protected:
         return id.empty() ? -1 : std::stoi(id[0].at("ProjectId"));
     }
 
-    void WriteCert(std::int32_t projectId, std::int32_t type, const std::string& assurance, const std::string& idNo,
-                   const std::string& date, const std::string& name, const std::string& review,
-                   const std::string& procedure = "uspWriteNewCert")
-    {
-        Call(procedure, {I("@projectid", projectId), I("@type", type), S("@assurance", assurance), S("@IdNo", idNo),
-                         S("@Approval", date), S("@name", name), S("@review", review)});
+    void WriteCert(std::int32_t projectId, std::int32_t type, const std::string& assurance,
+                   const std::string& idNo, const std::string& date, const std::string& name,
+                   const std::string& review, const std::string& procedure = "uspWriteNewCert") {
+        Call(procedure, {I("@projectid", projectId), I("@type", type), S("@assurance", assurance),
+                         S("@IdNo", idNo), S("@Approval", date), S("@name", name), S("@review", review)});
     }
 
     std::int32_t WritePerson(const std::string& last, const std::string& first, const std::string& user,
-                             std::int32_t status)
-    {
-        Call("uspWriteNewPers", {I("@PersId", 0), S("@Last", last), S("@First", first), S("@Full", last + ", " + first),
-                                 S("@User", user), S("@Citi", "01/01/1901"), S("@Nih", "3/4/2008"), I("@status", status),
-                                 S("@Other", "HIPAA"), S("@Review", "")});
+                             std::int32_t status) {
+        Call("uspWriteNewPers",
+             {I("@PersId", 0), S("@Last", last), S("@First", first), S("@Full", last + ", " + first),
+              S("@User", user), S("@Citi", "01/01/1901"), S("@Nih", "3/4/2008"), I("@status", status),
+              S("@Other", "HIPAA"), S("@Review", "")});
         std::string lower;
         for (char c : user)
             lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -171,38 +188,42 @@ protected:
         return rows.empty() ? -1 : std::stoi(rows[0].at("PersId"));
     }
 
-    void MakeFixture()
-    {
+    void MakeFixture() {
         m_p1 = SaveNewProject(4711, 0, "Sleep and Memory", m_g1);
         m_p2 = SaveNewProject(4712, 3, "Pending Study", m_g2);
         m_p3 = SaveNewProject(4713, 1, "Closed Study", m_g3);
         WriteCert(m_p1, 0, "FWA 2958", "IRB-100", "3/5/2009", "", "Full");
         WriteCert(m_p1, 0, "FWA 2958", "IRB-101", "01/10/2008", "Exempt", "Expedited");
         WriteCert(m_p1, 1, "A7162-05", "IA-7", "6-1-2008", "", "");
-        WriteCert(-1, 0, "fwa 9999", "IRB-900", "2/2/2009", "Lee, Kim", "");  // no project
+        WriteCert(-1, 0, "fwa 9999", "IRB-900", "2/2/2009", "Lee, Kim", ""); // no project
         m_jane = WritePerson("Smith", "Jane", "JSmith", 0);
         m_john = WritePerson("Doe", "John", "jdoe", 1);
-        Call("uspWriteNewPE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_jane), S("@LastName", "Smith"),
-                               S("@PTime", "10"), S("@PPosition", "PI"), S("@Start", "7/1/2009"),
-                               S("@Finish", "1/1/1900"), I("@PeId", -1)});
-        Call("uspWriteNewPE", {I("@GrantId", m_g3), I("@ProjectId", m_p3), I("@PersId", m_jane), S("@LastName", "Smith"),
-                               S("@PTime", "5 IK"), S("@PPosition", "Key Personnel"), S("@Start", "1/1/2007"),
-                               S("@Finish", "1/1/1900"), I("@PeId", -1)});
-        Call("uspWriteNewPE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_john), S("@LastName", "Doe"),
-                               S("@PTime", "5+5"), S("@PPosition", "Co-Investigator"), S("@Start", "8/1/2009"),
-                               S("@Finish", "1/1/1900"), I("@PeId", -1)});
+        Call("uspWriteNewPE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_jane),
+                               S("@LastName", "Smith"), S("@PTime", "10"), S("@PPosition", "PI"),
+                               S("@Start", "7/1/2009"), S("@Finish", "1/1/1900"), I("@PeId", -1)});
+        Call("uspWriteNewPE", {I("@GrantId", m_g3), I("@ProjectId", m_p3), I("@PersId", m_jane),
+                               S("@LastName", "Smith"), S("@PTime", "5 IK"), S("@PPosition", "Key Personnel"),
+                               S("@Start", "1/1/2007"), S("@Finish", "1/1/1900"), I("@PeId", -1)});
+        Call("uspWriteNewPE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_john),
+                               S("@LastName", "Doe"), S("@PTime", "5+5"), S("@PPosition", "Co-Investigator"),
+                               S("@Start", "8/1/2009"), S("@Finish", "1/1/1900"), I("@PeId", -1)});
         // Subjects and releases have no procedure that writes them: the office's other tools do.
         const std::string p1 = std::to_string(m_p1);
         for (const std::string& sql :
-             {std::string("INSERT INTO subjects (LastName, FirstName, Parent, Birth, Address, City, State, Zip, Phone1, "
-                          "Phone1Type, Phone2, Phone2Type, Email, Sex, Contact) VALUES ('Kim', 'Ann', 'Lee, Kim', "
-                          "'2001-02-03', '12 Oak St, Apt 4', 'Troy, NY', 'NY', 68, '0', 'Home', '', '', "
-                          "'ann@example.org', 'F', 'Mail')"),
+             {std::string(
+                  "INSERT INTO subjects (LastName, FirstName, Parent, Birth, Address, City, State, Zip, "
+                  "Phone1, "
+                  "Phone1Type, Phone2, Phone2Type, Email, Sex, Contact) VALUES ('Kim', 'Ann', 'Lee, Kim', "
+                  "'2001-02-03', '12 Oak St, Apt 4', 'Troy, NY', 'NY', 68, '0', 'Home', '', '', "
+                  "'ann@example.org', 'F', 'Mail')"),
               std::string("INSERT INTO subjects (LastName, FirstName, Zip) VALUES ('Roe', 'Rob', 0)"),
-              "INSERT INTO releases (ProjectId, Title, ReleaseDate) VALUES (" + p1 + ", 'Cohort recall', '2009-09-15')",
-              "INSERT INTO releases (ProjectId, Title, ReleaseDate) VALUES (" + p1 + ", 'Survey wave 2', '2010-01-04')",
-              std::string("INSERT INTO releasesubjects (ReleaseId, SubjectId) SELECT r.ReleaseId, s.SubjectId "
-                          "FROM releases r, subjects s"),
+              "INSERT INTO releases (ProjectId, Title, ReleaseDate) VALUES (" + p1 +
+                  ", 'Cohort recall', '2009-09-15')",
+              "INSERT INTO releases (ProjectId, Title, ReleaseDate) VALUES (" + p1 +
+                  ", 'Survey wave 2', '2010-01-04')",
+              std::string(
+                  "INSERT INTO releasesubjects (ReleaseId, SubjectId) SELECT r.ReleaseId, s.SubjectId "
+                  "FROM releases r, subjects s"),
               "INSERT INTO releaserequests (ProjectId, Title, RequestDate, Subjects) VALUES (" + p1 +
                   ", 'Follow-up', '2009-08-01', 25)"})
             Text(sql, {});
@@ -215,52 +236,89 @@ protected:
     std::int32_t m_p1 = -1, m_p2 = -1, m_p3 = -1, m_g1 = -1, m_g2 = -1, m_g3 = -1, m_jane = -1, m_john = -1;
 };
 
-TEST_P(DoveContract, EveryReadingProcedureGivesItsColumnsToTheProgramsGetters)
-{
+TEST_P(DoveContract, EveryReadingProcedureGivesItsColumnsToTheProgramsGetters) {
     struct Case {
         std::string procedure;
         std::vector<Param> params;
         std::vector<std::string> columns;
     };
     const std::vector<std::string> supportColumns = {
-        "CDir:f", "ProjectId:i", "Description:t", "Finish:t", "PTime:t", "PiName:t", "ProjectTitle:t",
-        "PPosition:t", "Source:t", "Start:t", "GrantNo:t", "YrFunded:t"};
+        "CDir:f",         "ProjectId:i", "Description:t", "Finish:t", "PTime:t",   "PiName:t",
+        "ProjectTitle:t", "PPosition:t", "Source:t",      "Start:t",  "GrantNo:t", "YrFunded:t"};
     const std::vector<Case> cases = {
-        {"uspGetCCbyStatus", {I("@status", 0)},
+        {"uspGetCCbyStatus",
+         {I("@status", 0)},
          {"ProjectId:i", "ProjectTitle:t", "CC:f", "Animals:i", "HumanSubjects:i", "PIName:t"}},
         {"uspGetCertApprovalbyProjectId", {I("@ProjectId", m_p1)}, {"Type:i", "ApprovalDate:t", "Name:t"}},
-        {"uspLoadProject", {I("@projectid", m_p1)},
-         {"HS:i", "Animals:i", "CDIR:f", "CC:f", "TDIR:f", "GrantId:i", "Status:i", "PiName:t", "CYEnd:t", "CYStart:t",
-          "Description:t", "GrantNo:t", "YrFunded:t", "GrantTitle:t", "ProjectTitle:t", "ProjectEnd:t",
-          "ProjectStart:t", "Source:t", "Percentile:t", "PriorityScore:t", "Overlap:t", "HumanAssurance:t",
-          "AnimalAssurance:t", "TFA:f", "DRFA:f", "DateSub:t"}},
-        {"uspLoadProject", {I("@ProjectId", m_p3)},
-         {"TDir:f", "Description:t", "ProjectEnd:t", "PiName:t", "ProjectTitle:t", "Source:t", "ProjectStart:t",
-          "GrantNo:t", "YrFunded:t"}},
-        {"uspLoadCertsbyProjectId", {I("@projectid", m_p1)},
+        {"uspLoadProject",
+         {I("@projectid", m_p1)},
+         {"HS:i",
+          "Animals:i",
+          "CDIR:f",
+          "CC:f",
+          "TDIR:f",
+          "GrantId:i",
+          "Status:i",
+          "PiName:t",
+          "CYEnd:t",
+          "CYStart:t",
+          "Description:t",
+          "GrantNo:t",
+          "YrFunded:t",
+          "GrantTitle:t",
+          "ProjectTitle:t",
+          "ProjectEnd:t",
+          "ProjectStart:t",
+          "Source:t",
+          "Percentile:t",
+          "PriorityScore:t",
+          "Overlap:t",
+          "HumanAssurance:t",
+          "AnimalAssurance:t",
+          "TFA:f",
+          "DRFA:f",
+          "DateSub:t"}},
+        {"uspLoadProject",
+         {I("@ProjectId", m_p3)},
+         {"TDir:f", "Description:t", "ProjectEnd:t", "PiName:t", "ProjectTitle:t", "Source:t",
+          "ProjectStart:t", "GrantNo:t", "YrFunded:t"}},
+        {"uspLoadCertsbyProjectId",
+         {I("@projectid", m_p1)},
          {"Type:i", "ApprovalDate:t", "Name:t", "IdNo:t", "Review:t"}},
-        {"uspLoadPersbyProjectId", {I("@projectid", m_p1)},
-         {"Persid:i", "Ptime:t", "Fullname:t", "Pposition:t", "Citi:t", "Nih:t", "Start:t", "Finish:t", "Review:t"}},
+        {"uspLoadPersbyProjectId",
+         {I("@projectid", m_p1)},
+         {"Persid:i", "Ptime:t", "Fullname:t", "Pposition:t", "Citi:t", "Nih:t", "Start:t", "Finish:t",
+          "Review:t"}},
         {"uspGetProjectbyCert", {S("@Cert", "IRB-100%%")}, {"CC:f"}},
         {"uspCheckCostCenter", {F("@cost", 4711)}, {}},
         {"uspGetGrantProjectbyCC", {F("@cost", 4711)}, {"GrantId:i", "ProjectId:i"}},
         {"uspGetGrantNosbyStatus", {I("@status", 0)}, {"GrantNo:t"}},
         {"uspGetPiNames", {}, {"Fullname:t"}},
-        {"uspGetGrantData", {S("@GrantNo", "R01 CA123456")},
+        {"uspGetGrantData",
+         {S("@GrantNo", "R01 CA123456")},
          {"GrantId:i", "GrantTitle:t", "Status:i", "Source:t", "YrFunded:t"}},
-        {"uspGetIrbCC", {S("@ApprovalDate", "1/1/1900"), S("@Assurance", "%")},
+        {"uspGetIrbCC",
+         {S("@ApprovalDate", "1/1/1900"), S("@Assurance", "%")},
          {"Assurance:t", "CC:f", "ApprovalDate:t", "IdNo:t", "Name:t", "Review:t"}},
-        {"uspLoadPers", {I("@status", 4)},
-         {"PersId:i", "LastName:t", "FirstName:t", "UserName:t", "CITI:t", "NIH:t", "Others:t", "Status:i", "Review:t"}},
-        {"uspLoadPersbyUsername", {S("@name", "jsmith")},
-         {"PersId:i", "Lastname:t", "Firstname:t", "Citi:t", "Nih:t", "Username:t", "Others:t", "Status:i", "Review:t"}},
-        {"uspLoadPEbyPersId", {I("@PersId", m_jane)},
+        {"uspLoadPers",
+         {I("@status", 4)},
+         {"PersId:i", "LastName:t", "FirstName:t", "UserName:t", "CITI:t", "NIH:t", "Others:t", "Status:i",
+          "Review:t"}},
+        {"uspLoadPersbyUsername",
+         {S("@name", "jsmith")},
+         {"PersId:i", "Lastname:t", "Firstname:t", "Citi:t", "Nih:t", "Username:t", "Others:t", "Status:i",
+          "Review:t"}},
+        {"uspLoadPEbyPersId",
+         {I("@PersId", m_jane)},
          {"PEId:i", "CC:f", "pposition:t", "ptime:t", "ProjectId:i", "GrantId:i", "Start:t", "Finish:t"}},
         {"uspLoadRequests", {I("ProjectId", m_p1)}, {"Title:t", "RequestDate:t", "c:i"}},
         {"uspLoadReleases", {I("ProjectId", m_p1)}, {"Title:t", "ReleaseDate:t", "c:i"}},
-        {"uspGetSubjectIdsReleased", {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")},
+        {"uspGetSubjectIdsReleased",
+         {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")},
          {"SubjectId:i"}},
-        {"uspReportSupportLoadPE", {I("@PersId", m_jane), S("@Name", "Smith, Jane"), I("@Status", 0)}, supportColumns},
+        {"uspReportSupportLoadPE",
+         {I("@PersId", m_jane), S("@Name", "Smith, Jane"), I("@Status", 0)},
+         supportColumns},
         {"uspReportSupportLoadClosedPE", {I("@PersId", m_jane), I("@Status", 1)}, {"ProjectId:i"}},
         {"uspLoadPebyProjectId", {I("@ProjectId", m_p1)}, {"PersId:i", "PTime:t", "PPosition:t"}},
     };
@@ -276,41 +334,42 @@ TEST_P(DoveContract, EveryReadingProcedureGivesItsColumnsToTheProgramsGetters)
     }
 }
 
-TEST_P(DoveContract, NewGrantReturnsItsOwnIdAndTheHighestIdStatementAgrees)
-{
+TEST_P(DoveContract, NewGrantReturnsItsOwnIdAndTheHighestIdStatementAgrees) {
     m_session->RemoveParams();
-    const auto grant = Call("uspWriteNewGrant",
-                            {I("@GrantId", -1), S("@GrantNo", "K23 HL000001"), S("@YrFunded", "01"), S("@GrantTitle", "T"),
-                             S("@Source", "AHA"), I("@Status", 0), I("@ProjectId", -1)},
-                            {"GrantId:i"});
+    const auto grant =
+        Call("uspWriteNewGrant",
+             {I("@GrantId", -1), S("@GrantNo", "K23 HL000001"), S("@YrFunded", "01"), S("@GrantTitle", "T"),
+              S("@Source", "AHA"), I("@Status", 0), I("@ProjectId", -1)},
+             {"GrantId:i"});
     ASSERT_EQ(grant.size(), 1u);
     EXPECT_GT(std::stoi(grant[0].at("GrantId")), m_g3);
     const auto max = Text("select max(Grantid) as GrantId from grants2", {}, {"GrantId:i"});
     ASSERT_EQ(max.size(), 1u);
     EXPECT_EQ(max[0].at("GrantId"), grant[0].at("GrantId"));
-    const auto data = Call("uspGetGrantData", {S("@GrantNo", "K23 HL000001")}, {"GrantId:i", "Source:t", "Status:i"});
+    const auto data =
+        Call("uspGetGrantData", {S("@GrantNo", "K23 HL000001")}, {"GrantId:i", "Source:t", "Status:i"});
     ASSERT_EQ(data.size(), 1u);
     EXPECT_EQ(data[0].at("GrantId"), grant[0].at("GrantId"));
     EXPECT_EQ(data[0].at("Source"), "AHA");
 }
 
-TEST_P(DoveContract, ProjectWriteReadsBackWithDatesAsMonthDayYearAndNoAmountAsMinus999)
-{
-    const auto rows = Call("uspLoadProject", {I("@projectid", m_p1)},
-                           {"CC:f", "GrantId:i", "Status:i", "PiName:t", "ProjectStart:t", "ProjectEnd:t", "CYStart:t",
-                            "CYEnd:t", "DateSub:t", "TDIR:f", "CDIR:f", "TFA:f", "DRFA:f", "HS:i", "Animals:i",
-                            "GrantNo:t", "GrantTitle:t", "Source:t", "Percentile:t", "Description:t",
-                            "HumanAssurance:t"});
+TEST_P(DoveContract, ProjectWriteReadsBackWithDatesAsMonthDayYearAndNoAmountAsMinus999) {
+    const auto rows = Call(
+        "uspLoadProject", {I("@projectid", m_p1)},
+        {"CC:f",         "GrantId:i",     "Status:i",        "PiName:t",  "ProjectStart:t", "ProjectEnd:t",
+         "CYStart:t",    "CYEnd:t",       "DateSub:t",       "TDIR:f",    "CDIR:f",         "TFA:f",
+         "DRFA:f",       "HS:i",          "Animals:i",       "GrantNo:t", "GrantTitle:t",   "Source:t",
+         "Percentile:t", "Description:t", "HumanAssurance:t"});
     ASSERT_EQ(rows.size(), 1u);
     const Row& r = rows[0];
     EXPECT_EQ(r.at("CC"), "4711.00");
     EXPECT_EQ(r.at("GrantId"), std::to_string(m_g1));
     EXPECT_EQ(r.at("PiName"), "Smith, Jane");
     EXPECT_EQ(r.at("ProjectStart"), "07/01/2009");
-    EXPECT_EQ(r.at("ProjectEnd"), "06/30/2012");  // sent as 6\30\2012
-    EXPECT_EQ(r.at("CYStart"), "07/01/2009");     // sent as 7-1-2009
+    EXPECT_EQ(r.at("ProjectEnd"), "06/30/2012"); // sent as 6\30\2012
+    EXPECT_EQ(r.at("CYStart"), "07/01/2009");    // sent as 7-1-2009
     EXPECT_EQ(r.at("CYEnd"), "06/30/2010");
-    EXPECT_EQ(r.at("DateSub"), "");               // sent as 1/1/1900: no date
+    EXPECT_EQ(r.at("DateSub"), ""); // sent as 1/1/1900: no date
     EXPECT_EQ(r.at("TDIR"), "1500000.00");
     EXPECT_EQ(r.at("CDIR"), "125000.50");
     EXPECT_EQ(r.at("TFA"), "-999.00");
@@ -336,13 +395,12 @@ TEST_P(DoveContract, ProjectWriteReadsBackWithDatesAsMonthDayYearAndNoAmountAsMi
     EXPECT_EQ(byStatus[0].at("ProjectId"), std::to_string(m_p1));
 }
 
-TEST_P(DoveContract, ImpossibleDateFailsTheWriteAndStoresNothing)
-{
+TEST_P(DoveContract, ImpossibleDateFailsTheWriteAndStoresNothing) {
     for (const std::string date : {"2/31/2009", "13/1/2009", "abc", "1/1/10"}) {
         SCOPED_TRACE(date);
-        EXPECT_EQ(TryCall("uspWriteNewCert", {I("@projectid", m_p2), I("@type", 0), S("@assurance", "FWA 2958"),
-                                              S("@IdNo", "BAD-1"), S("@Approval", date), S("@name", ""),
-                                              S("@review", "")}),
+        EXPECT_EQ(TryCall("uspWriteNewCert",
+                          {I("@projectid", m_p2), I("@type", 0), S("@assurance", "FWA 2958"),
+                           S("@IdNo", "BAD-1"), S("@Approval", date), S("@name", ""), S("@review", "")}),
                   0);
         auto params = ProjectParams(m_p2, m_g2, 4712, 3, "Changed", date, 1.0f);
         EXPECT_EQ(TryCall("uspUpdateProject", params), 0);
@@ -353,21 +411,23 @@ TEST_P(DoveContract, ImpossibleDateFailsTheWriteAndStoresNothing)
     EXPECT_EQ(project[0].at("ProjectTitle"), "Pending Study");
 }
 
-TEST_P(DoveContract, ApprovalsComeSplitByTypeAndUpdateAndDeleteReadBack)
-{
+TEST_P(DoveContract, ApprovalsComeSplitByTypeAndUpdateAndDeleteReadBack) {
     auto rows = Call("uspLoadCertsbyProjectId", {I("@projectid", m_p1)},
                      {"Type:i", "ApprovalDate:t", "Name:t", "IdNo:t", "Review:t"});
     ASSERT_EQ(rows.size(), 3u);
     std::vector<std::string> irb, iacuc;
     for (const Row& r : rows)
-        (r.at("Type") == "0" ? irb : iacuc).push_back(r.at("IdNo") + " " + r.at("ApprovalDate") + " " + r.at("Name"));
+        (r.at("Type") == "0" ? irb : iacuc)
+            .push_back(r.at("IdNo") + " " + r.at("ApprovalDate") + " " + r.at("Name"));
     EXPECT_EQ(irb, (std::vector<std::string>{"IRB-101 01/10/2008 Exempt", "IRB-100 03/05/2009 "}));
     EXPECT_EQ(iacuc, (std::vector<std::string>{"IA-7 06/01/2008 "}));
 
     // The compliance form edits by protocol number and deletes by number and date.
     WriteCert(m_p1, 0, "FWA 2958", "IRB-100", "3/5/2010", "Dr. Who", "Full", "uspUpdateCert");
-    Call("uspDeleteCert", {I("@projectid", m_p1), S("@assurance", "A7162-05"), S("@IdNo", "IA-7"), S("@Date", "06/01/2008")});
-    rows = Call("uspLoadCertsbyProjectId", {I("@projectid", m_p1)}, {"Type:i", "ApprovalDate:t", "Name:t", "IdNo:t"});
+    Call("uspDeleteCert",
+         {I("@projectid", m_p1), S("@assurance", "A7162-05"), S("@IdNo", "IA-7"), S("@Date", "06/01/2008")});
+    rows = Call("uspLoadCertsbyProjectId", {I("@projectid", m_p1)},
+                {"Type:i", "ApprovalDate:t", "Name:t", "IdNo:t"});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].at("IdNo"), "IRB-100");
     EXPECT_EQ(rows[1].at("ApprovalDate"), "03/05/2010");
@@ -376,18 +436,19 @@ TEST_P(DoveContract, ApprovalsComeSplitByTypeAndUpdateAndDeleteReadBack)
     EXPECT_EQ(tree.size(), 2u);
 }
 
-TEST_P(DoveContract, IrbRegisterWritesRepeatAndTiesAProjectlessApproval)
-{
+TEST_P(DoveContract, IrbRegisterWritesRepeatAndTiesAProjectlessApproval) {
     // The register binds "@Assurance" and always type 0; then uspDeleteCertPers.
     for (int i = 0; i < 2; ++i) {
-        Call("uspWriteNewCert", {I("@projectid", m_p2), I("@type", 0), S("@Assurance", "FWA 2958"), S("@IdNo", "R-5"),
-                                 S("@Approval", "4/4/2009"), S("@name", "Roe"), S("@review", "")});
+        Call("uspWriteNewCert",
+             {I("@projectid", m_p2), I("@type", 0), S("@Assurance", "FWA 2958"), S("@IdNo", "R-5"),
+              S("@Approval", "4/4/2009"), S("@name", "Roe"), S("@review", "")});
         Call("uspDeleteCertPers", {S("@IdNo", "R-5")});
     }
     EXPECT_EQ(Call("uspLoadCertsbyProjectId", {I("@projectid", m_p2)}, {"IdNo:t"}).size(), 1u);
     // An approval without a project gets one when edited with a known cost center's project.
-    Call("uspUpdateCert", {I("@projectid", m_p2), I("@type", 0), S("@Assurance", "fwa 9999"), S("@IdNo", "IRB-900"),
-                           S("@Approval", "2/2/2009"), S("@name", "Lee, Kim"), S("@review", "Full")});
+    Call("uspUpdateCert",
+         {I("@projectid", m_p2), I("@type", 0), S("@Assurance", "fwa 9999"), S("@IdNo", "IRB-900"),
+          S("@Approval", "2/2/2009"), S("@name", "Lee, Kim"), S("@review", "Full")});
     Call("uspDeleteCertPers", {S("@IdNo", "IRB-900")});
     const auto rows = Call("uspLoadCertsbyProjectId", {I("@projectid", m_p2)}, {"IdNo:t", "Review:t"});
     ASSERT_EQ(rows.size(), 2u);
@@ -396,12 +457,13 @@ TEST_P(DoveContract, IrbRegisterWritesRepeatAndTiesAProjectlessApproval)
     EXPECT_EQ(found[0].at("CC"), "4712.00");
 }
 
-TEST_P(DoveContract, IrbRegisterSearchesByDateAndByAssurancePattern)
-{
-    const std::vector<std::string> columns = {"Assurance:t", "CC:f", "ApprovalDate:t", "IdNo:t", "Name:t", "Review:t"};
+TEST_P(DoveContract, IrbRegisterSearchesByDateAndByAssurancePattern) {
+    const std::vector<std::string> columns = {"Assurance:t", "CC:f",   "ApprovalDate:t",
+                                              "IdNo:t",      "Name:t", "Review:t"};
     auto ids = [&](const std::string& date, const std::string& assurance) {
         std::vector<std::string> found;
-        for (const Row& r : Call("uspGetIrbCC", {S("@ApprovalDate", date), S("@Assurance", assurance)}, columns))
+        for (const Row& r :
+             Call("uspGetIrbCC", {S("@ApprovalDate", date), S("@Assurance", assurance)}, columns))
             found.push_back(r.at("IdNo") + "@" + r.at("CC"));
         return found;
     };
@@ -419,14 +481,14 @@ TEST_P(DoveContract, IrbRegisterSearchesByDateAndByAssurancePattern)
     EXPECT_TRUE(Call("uspGetProjectbyCert", {S("@Cert", "XYZ%%")}, {"CC:f"}).empty());
 }
 
-TEST_P(DoveContract, PersonsLoadEveryStatusWithFourAndReadBackAfterUpdate)
-{
-    auto all = Call("uspLoadPers", {I("@status", 4)}, {"PersId:i", "LastName:t", "UserName:t", "CITI:t", "NIH:t", "Status:i", "Review:t"});
+TEST_P(DoveContract, PersonsLoadEveryStatusWithFourAndReadBackAfterUpdate) {
+    auto all = Call("uspLoadPers", {I("@status", 4)},
+                    {"PersId:i", "LastName:t", "UserName:t", "CITI:t", "NIH:t", "Status:i", "Review:t"});
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0].at("LastName"), "Doe");
     EXPECT_EQ(all[0].at("Status"), "1");
     EXPECT_EQ(all[1].at("UserName"), "jsmith"); // written as JSmith
-    EXPECT_EQ(all[1].at("CITI"), "01/01/1901");  // not applicable
+    EXPECT_EQ(all[1].at("CITI"), "01/01/1901"); // not applicable
     EXPECT_EQ(all[1].at("NIH"), "03/04/2008");
     EXPECT_EQ(all[1].at("Review"), "");
     EXPECT_EQ(Call("uspLoadPers", {I("@status", 1)}, {"PersId:i"}).size(), 1u);
@@ -445,23 +507,24 @@ TEST_P(DoveContract, PersonsLoadEveryStatusWithFourAndReadBackAfterUpdate)
     EXPECT_TRUE(Call("uspLoadPersbyUsername", {S("@name", "nobody")}, {"PersId:i"}).empty());
 }
 
-TEST_P(DoveContract, DuplicateTestsOnPersIgnoreLetterCase)
-{
+TEST_P(DoveContract, DuplicateTestsOnPersIgnoreLetterCase) {
     EXPECT_EQ(Text("SELECT * FROM pers WHERE Username = ?", {S("@User", "JSMITH")}, {"PersId:i"}).size(), 1u);
-    EXPECT_EQ(Text("SELECT * FROM pers WHERE Firstname = ? AND Lastname = ?", {S("@First", "JOHN"), S("@Last", "doe")},
-                   {"PersId:i"}).size(), 1u);
+    EXPECT_EQ(Text("SELECT * FROM pers WHERE Firstname = ? AND Lastname = ?",
+                   {S("@First", "JOHN"), S("@Last", "doe")}, {"PersId:i"})
+                  .size(),
+              1u);
     EXPECT_TRUE(Text("SELECT * FROM pers WHERE Username = ?", {S("@User", "nobody")}, {"PersId:i"}).empty());
     // A second person with the same user name is refused: a user name is a login.
-    EXPECT_EQ(TryCall("uspWriteNewPers", {I("@PersId", 0), S("@Last", "Smith"), S("@First", "Joan"), S("@Full", "Smith, Joan"),
-                                          S("@User", "jsmith"), S("@Citi", ""), S("@Nih", ""), I("@status", 2),
-                                          S("@Other", ""), S("@Review", "")}),
+    EXPECT_EQ(TryCall("uspWriteNewPers", {I("@PersId", 0), S("@Last", "Smith"), S("@First", "Joan"),
+                                          S("@Full", "Smith, Joan"), S("@User", "jsmith"), S("@Citi", ""),
+                                          S("@Nih", ""), I("@status", 2), S("@Other", ""), S("@Review", "")}),
               0);
 }
 
-TEST_P(DoveContract, EffortsOfAPersonAndTheirHistory)
-{
-    auto efforts = Call("uspLoadPEbyPersId", {I("@PersId", m_jane)},
-                        {"PEId:i", "CC:f", "pposition:t", "ptime:t", "ProjectId:i", "GrantId:i", "Start:t", "Finish:t"});
+TEST_P(DoveContract, EffortsOfAPersonAndTheirHistory) {
+    auto efforts =
+        Call("uspLoadPEbyPersId", {I("@PersId", m_jane)},
+             {"PEId:i", "CC:f", "pposition:t", "ptime:t", "ProjectId:i", "GrantId:i", "Start:t", "Finish:t"});
     ASSERT_EQ(efforts.size(), 2u);
     EXPECT_EQ(efforts[0].at("CC"), "4711.00");
     EXPECT_EQ(efforts[0].at("pposition"), "PI");
@@ -471,9 +534,9 @@ TEST_P(DoveContract, EffortsOfAPersonAndTheirHistory)
     const std::int32_t peId = std::stoi(efforts[0].at("PEId"));
 
     // A changed percent keeps the old one in the history, ending the day before.
-    Call("uspUpdatePE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_jane), S("@LastName", "Smith"),
-                         S("@PTime", "20"), S("@PPosition", "PI"), S("@Start", "1/1/2010"), S("@Finish", "1/1/1900"),
-                         I("@PeId", peId)});
+    Call("uspUpdatePE", {I("@GrantId", m_g1), I("@ProjectId", m_p1), I("@PersId", m_jane),
+                         S("@LastName", "Smith"), S("@PTime", "20"), S("@PPosition", "PI"),
+                         S("@Start", "1/1/2010"), S("@Finish", "1/1/1900"), I("@PeId", peId)});
     efforts = Call("uspLoadPEbyPersId", {I("@PersId", m_jane)}, {"PEId:i", "ptime:t", "Start:t"});
     EXPECT_EQ(efforts[0].at("ptime"), "20");
     EXPECT_EQ(efforts[0].at("Start"), "01/01/2010");
@@ -492,7 +555,8 @@ TEST_P(DoveContract, EffortsOfAPersonAndTheirHistory)
 
     // History edit and the delete statement.
     const std::int32_t historyId = std::stoi(history[1].at("PeId"));
-    Call("uspEditPeHistory", {S("@PTime", "12"), S("@Start", "7/2/2009"), S("@Finish", "12/30/2009"), I("@PeID", historyId)});
+    Call("uspEditPeHistory",
+         {S("@PTime", "12"), S("@Start", "7/2/2009"), S("@Finish", "12/30/2009"), I("@PeID", historyId)});
     history = Call("uspLoadPeHistory", {I("@PersId", m_jane)}, {"PTime:t", "Start:t", "EndDate:t", "PeId:i"});
     bool edited = false;
     for (const Row& r : history)
@@ -503,8 +567,7 @@ TEST_P(DoveContract, EffortsOfAPersonAndTheirHistory)
     EXPECT_EQ(Call("uspLoadPeHistory", {I("@PersId", m_jane)}, {"PeId:i"}).size(), 1u);
 }
 
-TEST_P(DoveContract, ProjectPersonnelAndCostCenterLookups)
-{
+TEST_P(DoveContract, ProjectPersonnelAndCostCenterLookups) {
     const auto people = Call("uspLoadPersbyProjectId", {I("@projectid", m_p1)},
                              {"Persid:i", "Ptime:t", "Fullname:t", "Pposition:t", "Citi:t", "Start:t"});
     ASSERT_EQ(people.size(), 2u);
@@ -530,23 +593,25 @@ TEST_P(DoveContract, ProjectPersonnelAndCostCenterLookups)
     EXPECT_EQ(pis[0].at("Fullname"), "Smith, Jane");
 }
 
-TEST_P(DoveContract, ReleasesListedExportedAndDeleted)
-{
+TEST_P(DoveContract, ReleasesListedExportedAndDeleted) {
     auto releases = Call("uspLoadReleases", {I("ProjectId", m_p1)}, {"Title:t", "ReleaseDate:t", "c:i"});
     ASSERT_EQ(releases.size(), 2u);
     EXPECT_EQ(releases[0].at("Title"), "Survey wave 2");
     EXPECT_EQ(releases[1].at("ReleaseDate"), "09/15/2009");
     EXPECT_EQ(releases[1].at("c"), "2");
-    const auto requests = Call("uspLoadRequests", {I("ProjectId", m_p1)}, {"Title:t", "RequestDate:t", "c:i"});
+    const auto requests =
+        Call("uspLoadRequests", {I("ProjectId", m_p1)}, {"Title:t", "RequestDate:t", "c:i"});
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].at("c"), "25");
 
-    const auto ids = Call("uspGetSubjectIdsReleased", {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")},
-                          {"SubjectId:i"});
+    const auto ids =
+        Call("uspGetSubjectIdsReleased",
+             {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")}, {"SubjectId:i"});
     ASSERT_EQ(ids.size(), 2u);
-    const auto subject = Call("uspLoadSubjectbyId", {I("@SubjectId", std::stoi(ids[0].at("SubjectId")))},
-                              {"LastName:t", "FirstName:t", "Parent:t", "Birth:t", "Address:t", "City:t", "State:t", "Zip:i",
-                               "Phone1:t", "Phone1Type:t", "Phone2:t", "Phone2Type:t", "Email:t", "Sex:t", "Contact:t"});
+    const auto subject =
+        Call("uspLoadSubjectbyId", {I("@SubjectId", std::stoi(ids[0].at("SubjectId")))},
+             {"LastName:t", "FirstName:t", "Parent:t", "Birth:t", "Address:t", "City:t", "State:t", "Zip:i",
+              "Phone1:t", "Phone1Type:t", "Phone2:t", "Phone2Type:t", "Email:t", "Sex:t", "Contact:t"});
     ASSERT_EQ(subject.size(), 1u);
     EXPECT_EQ(subject[0].at("Parent"), "Lee, Kim");
     EXPECT_EQ(subject[0].at("Birth"), "02/03/2001");
@@ -557,14 +622,16 @@ TEST_P(DoveContract, ReleasesListedExportedAndDeleted)
     releases = Call("uspLoadReleases", {I("ProjectId", m_p1)}, {"Title:t"});
     ASSERT_EQ(releases.size(), 1u);
     EXPECT_EQ(releases[0].at("Title"), "Survey wave 2");
-    EXPECT_TRUE(Call("uspGetSubjectIdsReleased", {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")},
-                     {"SubjectId:i"}).empty());
+    EXPECT_TRUE(Call("uspGetSubjectIdsReleased",
+                     {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009")},
+                     {"SubjectId:i"})
+                    .empty());
 }
 
-TEST_P(DoveContract, OtherSupportPairsRunOnTheKeptParameters)
-{
-    const std::vector<std::string> columns = {"CDir:f", "ProjectId:i", "PTime:t", "PPosition:t", "Start:t", "Finish:t",
-                                              "GrantNo:t", "YrFunded:t", "Source:t"};
+TEST_P(DoveContract, OtherSupportPairsRunOnTheKeptParameters) {
+    const std::vector<std::string> columns = {"CDir:f",      "ProjectId:i", "PTime:t",
+                                              "PPosition:t", "Start:t",     "Finish:t",
+                                              "GrantNo:t",   "YrFunded:t",  "Source:t"};
     // Pending: no effort row on m_p2, but Jane leads it as PI.
     m_reports.clear();
     Bind({I("@PersId", m_jane), S("@Name", "Smith, Jane"), I("@Status", 3)});
@@ -601,8 +668,7 @@ TEST_P(DoveContract, OtherSupportPairsRunOnTheKeptParameters)
     EXPECT_TRUE(m_reports.empty()) << Reports();
 }
 
-TEST_P(DoveContract, DeleteProjectAndRebuildReports)
-{
+TEST_P(DoveContract, DeleteProjectAndRebuildReports) {
     Call("uspCreateReportsTable", {});
     auto count = Text("SELECT count(*) AS n FROM reports", {}, {"n:i"});
     EXPECT_EQ(count[0].at("n"), "3");
@@ -616,8 +682,7 @@ TEST_P(DoveContract, DeleteProjectAndRebuildReports)
     EXPECT_EQ(count[0].at("n"), "2");
 }
 
-TEST_P(DoveContract, ParameterCountIsCheckedAsAServerWould)
-{
+TEST_P(DoveContract, ParameterCountIsCheckedAsAServerWould) {
     EXPECT_EQ(TryCall("uspLoadProject", {}), 0);
     EXPECT_EQ(TryCall("uspLoadProject", {I("@projectid", m_p1), I("@extra", 1)}), 0);
     EXPECT_EQ(TryCall("uspWriteNewGrant", {I("@GrantId", -1)}), 0);

@@ -4,26 +4,26 @@
 
 namespace novarel::test {
 
-std::string EngineName(db::Dbms dbms)
-{
+std::string EngineName(db::Dbms dbms) {
     switch (dbms) {
-    case db::Dbms::Embedded: return "Embedded";
-    case db::Dbms::PostgreSql: return "PostgreSql";
-    case db::Dbms::SqlServer: return "SqlServer";
+    case db::Dbms::Embedded:
+        return "Embedded";
+    case db::Dbms::PostgreSql:
+        return "PostgreSql";
+    case db::Dbms::SqlServer:
+        return "SqlServer";
     }
     return "Unknown";
 }
 
-void CollectReports(MyADO& session, std::vector<std::string>& reports, const std::string& driver)
-{
+void CollectReports(MyADO& session, std::vector<std::string>& reports, const std::string& driver) {
     vellumox::Options options;
     options.odbcDriver = driver;
     options.reporter = [&reports](const std::string& text) { reports.push_back(text); };
     vellumox::SetOptions(session, options);
 }
 
-DoveDatabase::DoveDatabase(db::Dbms dbms) : m_dbms(dbms), m_admin(UniqueName("dove_admin"))
-{
+DoveDatabase::DoveDatabase(db::Dbms dbms) : m_dbms(dbms), m_admin(UniqueName("dove_admin")) {
     if (dbms == db::Dbms::Embedded) {
         m_folder = std::make_unique<TempDir>("dove-contract");
         m_server = m_folder->String();
@@ -43,20 +43,18 @@ DoveDatabase::DoveDatabase(db::Dbms dbms) : m_dbms(dbms), m_admin(UniqueName("do
     db::DatabaseCreator::CreatePostgres(options);
 }
 
-DoveDatabase::~DoveDatabase()
-{
+DoveDatabase::~DoveDatabase() {
     if (m_dbms != db::Dbms::PostgreSql)
         return;
     try {
-        RunPgSql(m_cluster, "DROP DATABASE IF EXISTS " + PgIdentifier(m_database) + " WITH (FORCE); DROP ROLE IF EXISTS " +
-                                PgIdentifier(m_admin) + ";");
+        RunPgSql(m_cluster, "DROP DATABASE IF EXISTS " + PgIdentifier(m_database) +
+                                " WITH (FORCE); DROP ROLE IF EXISTS " + PgIdentifier(m_admin) + ";");
     } catch (const std::exception&) {
     }
 }
 
 std::unique_ptr<MyADO> DoveDatabase::SignIn(const std::string& user, const std::string& password,
-                                            std::vector<std::string>* reports) const
-{
+                                            std::vector<std::string>* reports) const {
     auto session = std::make_unique<MyADO>();
     if (reports)
         CollectReports(*session, *reports, "PostgreSQL Unicode");

@@ -2,15 +2,13 @@
 // session whose error reports are collected instead of shown.
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <memory>
+#include <novarel_db/AccessStatements.h>
 #include <string>
 #include <vector>
-
 #include <vellumox/MyADO.h>
-
-#include <novarel_db/AccessStatements.h>
-
-#include "support/TestSupport.h"
 
 namespace novarel::test {
 

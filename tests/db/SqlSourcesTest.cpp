@@ -1,35 +1,31 @@
 // The SQL sources built into novarel_db: their parsers, and that both engines define the
 // same procedures with the same number of parameters.
-#include <gtest/gtest.h>
-
-#include <novarel_db/SqlSources.h>
-
 #include <algorithm>
 #include <cctype>
+#include <gtest/gtest.h>
 #include <map>
+#include <novarel_db/SqlSources.h>
 #include <regex>
 
 using namespace novarel::db;
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-TEST(ProcedureSource, ReadsMarkersParametersAndBodiesWithoutComments)
-{
-    const auto procedures = ParseProcedureSource(
-        "-- header\n"
-        "--@procedure uspA(x, Y_2)\n"
-        "-- why\n"
-        "SELECT @x;\n"
-        "  -- indented comment\n"
-        "SELECT @Y_2\n"
-        "--@procedure uspB()\n"
-        "DELETE FROM t;\n");
+TEST(ProcedureSource, ReadsMarkersParametersAndBodiesWithoutComments) {
+    const auto procedures = ParseProcedureSource("-- header\n"
+                                                 "--@procedure uspA(x, Y_2)\n"
+                                                 "-- why\n"
+                                                 "SELECT @x;\n"
+                                                 "  -- indented comment\n"
+                                                 "SELECT @Y_2\n"
+                                                 "--@procedure uspB()\n"
+                                                 "DELETE FROM t;\n");
     ASSERT_EQ(procedures.size(), 2u);
     EXPECT_EQ(procedures[0].name, "uspA");
     EXPECT_EQ(procedures[0].params, (std::vector<std::string>{"x", "Y_2"}));
@@ -38,8 +34,7 @@ TEST(ProcedureSource, ReadsMarkersParametersAndBodiesWithoutComments)
     EXPECT_EQ(procedures[1].body, "DELETE FROM t;");
 }
 
-TEST(ProcedureSource, RejectsMalformedMarkersRepeatsAndEmptyBodies)
-{
+TEST(ProcedureSource, RejectsMalformedMarkersRepeatsAndEmptyBodies) {
     for (const char* text : {"--@procedure uspA x\nSELECT 1;", "--@procedure uspA(a b)\nSELECT 1;",
                              "--@procedure uspA()\nSELECT 1;\n--@procedure USPA()\nSELECT 2;",
                              "--@procedure uspA()\n-- nothing\n", "--@procedure 1bad()\nSELECT 1;"}) {
@@ -48,8 +43,7 @@ TEST(ProcedureSource, RejectsMalformedMarkersRepeatsAndEmptyBodies)
     }
 }
 
-TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesBodiesAndComments)
-{
+TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesBodiesAndComments) {
     const auto statements = SplitSqlScript(
         "CREATE TABLE a (x text DEFAULT ';');\n"
         "-- a comment; with a semicolon\n"
@@ -64,8 +58,7 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesBodiesAndComments)
     EXPECT_EQ(statements[3], "SELECT 'it''s; fine', \"odd;name\" /* c; */ FROM a");
 }
 
-TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCounts)
-{
+TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCounts) {
     std::map<std::string, std::size_t> embedded;
     for (const ProcedureSource& p : ParseProcedureSource(EmbeddedProceduresSql()))
         embedded[Lower(p.name)] = p.params.size();
@@ -73,11 +66,13 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
     std::map<std::string, std::size_t> postgres;
     const std::string text(PostgresProceduresSql());
     const std::regex function(R"(CREATE FUNCTION (usp\w+)\(([^)]*)\))", std::regex::icase);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
+         ++it) {
         const std::string params = (*it)[2];
-        postgres[Lower((*it)[1])] = params.find_first_not_of(" \n") == std::string::npos
-                                        ? 0
-                                        : static_cast<std::size_t>(std::count(params.begin(), params.end(), ',')) + 1;
+        postgres[Lower((*it)[1])] =
+            params.find_first_not_of(" \n") == std::string::npos
+                ? 0
+                : static_cast<std::size_t>(std::count(params.begin(), params.end(), ',')) + 1;
     }
     EXPECT_EQ(embedded.size(), 43u);
     EXPECT_EQ(embedded, postgres);
@@ -85,8 +80,7 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
     EXPECT_EQ(embedded["uspwritenewgrant"], 7u);
 }
 
-TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes)
-{
+TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes) {
     // The ODBC driver would take a '?' for a parameter and '{' for an escape, even in a body.
     for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()}) {
         EXPECT_EQ(script.find('?'), std::string_view::npos);

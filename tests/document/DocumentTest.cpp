@@ -1,12 +1,9 @@
 #include "app/DoveFixture.h"
-
 #include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
-
 #include <vellumox/Session.h>
 
 using platform::ScopedMessageRecorder;
@@ -17,7 +14,9 @@ struct Call {
     std::size_t parameters;
     bool operator==(const Call&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Call& c) { return os << c.command << "(" << c.parameters << ")"; }
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+    return os << c.command << "(" << c.parameters << ")";
+}
 
 // Counts the hints the document broadcasts.
 class HintLog : public platform::CView {
@@ -44,7 +43,9 @@ protected:
         doc.m_ADO.SetDataSource(dove.server, dove.user, dove.password, "Dove");
         ASSERT_EQ(doc.m_ADO.IsConnected(), 1);
         auto options = vellumox::GetOptions(doc.m_ADO);
-        options.reporter = [](const std::string& text) { platform::MessageBox(QString::fromStdString(text)); };
+        options.reporter = [](const std::string& text) {
+            platform::MessageBox(QString::fromStdString(text));
+        };
         options.trace = [this](const std::string& command, std::size_t parameters) {
             calls.push_back({command, parameters});
             if (onCall)
@@ -169,7 +170,8 @@ TEST_F(DocumentTest, ANeverSavedProjectIsCreatedWithItsOwnGrantThenUpdated) {
     doc.m_bModified = 1;
 
     doc.OnFileSave();
-    EXPECT_EQ(calls, (std::vector<Call>{{"uspWriteNewGrant", 7}, {"uspWriteNewProject", 27}, {"uspGetProjectId", 1}}));
+    EXPECT_EQ(calls, (std::vector<Call>{
+                         {"uspWriteNewGrant", 7}, {"uspWriteNewProject", 27}, {"uspGetProjectId", 1}}));
     EXPECT_GT(doc.m_Project.ProjectId, 0);
     EXPECT_GT(doc.m_Project.GrantId, 0);
     EXPECT_EQ(doc.m_Project.Description, "NO DESCRIPTION");
@@ -178,7 +180,8 @@ TEST_F(DocumentTest, ANeverSavedProjectIsCreatedWithItsOwnGrantThenUpdated) {
     const auto pid = std::to_string(doc.m_Project.ProjectId);
     EXPECT_EQ(fixture::Query(admin, "SELECT GrantId AS v FROM projects WHERE ProjectId = " + pid),
               QString::number(doc.m_Project.GrantId));
-    EXPECT_EQ(fixture::Query(admin, "SELECT Description AS v FROM projects WHERE ProjectId = " + pid), "NO DESCRIPTION");
+    EXPECT_EQ(fixture::Query(admin, "SELECT Description AS v FROM projects WHERE ProjectId = " + pid),
+              "NO DESCRIPTION");
 
     calls.clear();
     const QString before = fixture::Query(admin, "SELECT count(*) AS v FROM projects");
@@ -212,9 +215,10 @@ TEST_F(DocumentTest, TheNewGrantsIdIsItsOwnEvenWhenAnotherGrantIsWrittenMeanwhil
 
 TEST_F(DocumentTest, ADatabaseWhoseGrantWriteReturnsNoIdIsAskedForTheHighestId) {
     // As an older Dove's procedure: it writes the grant and returns nothing.
-    fixture::Query(admin, "UPDATE vx_procedure SET body = 'INSERT INTO grants2 (GrantNo, YrFunded, GrantTitle, "
-                          "Source, Status) VALUES (@GrantNo, @YrFunded, @GrantTitle, @Source, @Status)' "
-                          "WHERE name = 'uspWriteNewGrant'");
+    fixture::Query(admin,
+                   "UPDATE vx_procedure SET body = 'INSERT INTO grants2 (GrantNo, YrFunded, GrantTitle, "
+                   "Source, Status) VALUES (@GrantNo, @YrFunded, @GrantTitle, @Source, @Status)' "
+                   "WHERE name = 'uspWriteNewGrant'");
     doc.m_Project.Reset();
     doc.m_Project.CostCenter = 1800.0f;
     doc.m_Project.GrantNo = "OLD-1";
@@ -282,7 +286,9 @@ TEST_F(DocumentTest, DeleteProjectAsksAndNoLeavesEverything) {
     doc.OnDeleteProject();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"uspDeleteProject", "uspLoadPers"}));
     EXPECT_EQ(doc.m_Project.ProjectId, -1);
-    EXPECT_EQ(fixture::Query(admin, "SELECT count(*) AS v FROM projects WHERE ProjectId = " + std::to_string(a)), "0");
+    EXPECT_EQ(
+        fixture::Query(admin, "SELECT count(*) AS v FROM projects WHERE ProjectId = " + std::to_string(a)),
+        "0");
 
     doc.m_Project.Reset(); // no project: nothing asked
     recorder->Clear();

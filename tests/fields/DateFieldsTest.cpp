@@ -1,4 +1,6 @@
 #include "fields/DateFields.h"
+
+#include "guimain/QtPrinters.h"
 #include "platform/Clock.h"
 #include "platform/DataExchange.h"
 #include "platform/RecordingMessageService.h"
@@ -6,8 +8,6 @@
 #include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace fields;
 using platform::CDataExchange;
@@ -44,7 +44,7 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         const char* stored; // nullptr: as typed
     };
     const Case cases[] = {
-        {"2/31/2009", true, nullptr},  // no days-in-month check
+        {"2/31/2009", true, nullptr}, // no days-in-month check
         {"12-1-1900", true, nullptr},
         {"1\\15\\2030", true, nullptr},
         {"01//05///2010", true, nullptr}, // runs of separators are one break
@@ -61,7 +61,7 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         {"1/5/10", false, nullptr}, // two-digit years are not expanded
         {"1/5", false, nullptr},
         {"a/b/c", false, nullptr},
-        {"NA", false, nullptr}, // only the NA field knows it
+        {"NA", false, nullptr},                                     // only the NA field knows it
         {"01/02/2000xxxxxxxxxxxxxxx", true, "01/02/2000xxxxxxxxx"}, // 25 typed, 19 kept
     };
     for (const Case& c : cases) {
@@ -107,7 +107,7 @@ TEST(DateCurrent, ExactlyOnePeriodBackIsCurrentOneDayMoreIsNot) {
         {"12/15/2009", 1, 1}, {"12/14/2009", 1, 0}, {"12/15/2007", 3, 1}, {"12/14/2007", 3, 0},
         {"01/01/2011", 1, 1}, {"11/30/2009", 1, 0}, {"12/16/2009", 1, 1}, {"02/29/2008", 3, 1},
         {"NA", 1, 0},         {"NA", 3, 0},         {"", 1, 0},           {"", 3, 0},
-        {"na", 1, 0}, // read by position: month 0, year 0
+        {"na", 1, 0},       // read by position: month 0, year 0
         {"1/5/2010", 1, 1}, // by position: month 1, day 0, year 2010
     };
     for (const Case& c : cases)

@@ -1,4 +1,5 @@
 #include "fields/DateFields.h"
+#include "guimain/QtPrinters.h"
 #include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
 
@@ -7,8 +8,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace platform;
 
@@ -68,10 +67,10 @@ TEST(FormExchange, ReadingStopsAtTheFirstFailingField) {
         EXPECT_FALSE(form.UpdateData(true));
         EXPECT_EQ(recorder->Texts(), QStringList{c.message});
         EXPECT_EQ(recorder->Messages()[0].kind, MessageKind::OkStop);
-        EXPECT_EQ(form.m_name, "new name");    // before the failure: read
-        EXPECT_EQ(form.m_start, c.start);      // a failing date keeps the failed text
-        EXPECT_EQ(form.m_amount, 10.0f);       // failed or not reached: unchanged
-        EXPECT_EQ(form.m_finish, "2/2/2002");  // after the failure: kept
+        EXPECT_EQ(form.m_name, "new name");   // before the failure: read
+        EXPECT_EQ(form.m_start, c.start);     // a failing date keeps the failed text
+        EXPECT_EQ(form.m_amount, 10.0f);      // failed or not reached: unchanged
+        EXPECT_EQ(form.m_finish, "2/2/2002"); // after the failure: kept
         QLineEdit* failing = c.failsAtStart ? form.start : form.amount;
         EXPECT_EQ(QApplication::focusWidget(), failing);
         // A date field's whole text is selected; an amount field's is not.

@@ -1,4 +1,5 @@
 #include "fields/DateFields.h"
+#include "guimain/QtPrinters.h"
 #include "platform/DataExchange.h"
 #include "platform/RecordingMessageService.h"
 
@@ -6,8 +7,6 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace fields;
 using platform::CDataExchange;
@@ -41,7 +40,9 @@ QString ShowMoney(float member) {
 TEST(MoneyField, IsNumericTextAllowsOnlyDigitsPointAndSigns) {
     EXPECT_TRUE(IsNumericText(""));
     EXPECT_TRUE(IsNumericText("0123456789.+-"));
-    for (const char* bad : {"1 234", "12a", "$1", "1,000", "1e5", "\xc2\xa3" "5"})
+    for (const char* bad : {"1 234", "12a", "$1", "1,000", "1e5",
+                            "\xc2\xa3"
+                            "5"})
         EXPECT_FALSE(IsNumericText(QString::fromUtf8(bad))) << bad;
 }
 
@@ -52,10 +53,20 @@ TEST(MoneyField, ReadingAcceptsDollarsAndGroupingAndRejectsOtherCharacters) {
         float value; // the member afterwards (start value 7 when rejected)
     };
     const Case cases[] = {
-        {"$1,234.56", true, 1234.56f}, {"1234.56", true, 1234.56f}, {"", true, kNoAmount},
-        {"-999", true, kNoAmount},     {"12.5.3", true, 12.5f},     {"5-", true, 5.0f},
-        {"+-5", true, 0.0f},           {"$$1,0,0", true, 100.0f},   {".", true, 0.0f},
-        {"1 234", false, 7.0f},        {"12a", false, 7.0f},        {"\xe2\x82\xac" "12", false, 7.0f},
+        {"$1,234.56", true, 1234.56f},
+        {"1234.56", true, 1234.56f},
+        {"", true, kNoAmount},
+        {"-999", true, kNoAmount},
+        {"12.5.3", true, 12.5f},
+        {"5-", true, 5.0f},
+        {"+-5", true, 0.0f},
+        {"$$1,0,0", true, 100.0f},
+        {".", true, 0.0f},
+        {"1 234", false, 7.0f},
+        {"12a", false, 7.0f},
+        {"\xe2\x82\xac"
+         "12",
+         false, 7.0f},
     };
     for (const Case& c : cases) {
         float member = 7.0f;

@@ -1,4 +1,6 @@
 #include "platform/DataExchange.h"
+
+#include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 
 #include <QComboBox>
@@ -7,8 +9,6 @@
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace platform;
 
@@ -60,15 +60,17 @@ TEST(DataExchange, NumbersThatDoNotParseFailWithTheFrameworkMessages) {
         bool intOk;
         bool floatOk;
     };
-    const Case cases[] = {{"42", true, true}, {" -7 ", true, true}, {"4.5", false, true},
+    const Case cases[] = {{"42", true, true}, {" -7 ", true, true},  {"4.5", false, true},
                           {"", false, false}, {"12a", false, false}, {"99999999999", false, true}};
     for (const Case& c : cases) {
         ScopedMessageRecorder recorder;
         QLineEdit edit(c.text);
         int i = 0;
         float f = 0;
-        EXPECT_EQ(Exchange(true, [&](CDataExchange* dx) { DDX_Text(dx, &edit, i); }), c.intOk) << c.text.toStdString();
-        EXPECT_EQ(Exchange(true, [&](CDataExchange* dx) { DDX_Text(dx, &edit, f); }), c.floatOk) << c.text.toStdString();
+        EXPECT_EQ(Exchange(true, [&](CDataExchange* dx) { DDX_Text(dx, &edit, i); }), c.intOk)
+            << c.text.toStdString();
+        EXPECT_EQ(Exchange(true, [&](CDataExchange* dx) { DDX_Text(dx, &edit, f); }), c.floatOk)
+            << c.text.toStdString();
         QStringList expected;
         if (!c.intOk)
             expected << "Please enter an integer.";

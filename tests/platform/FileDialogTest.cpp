@@ -1,3 +1,4 @@
+#include "guimain/QtPrinters.h"
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
 
@@ -5,8 +6,6 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace platform;
 

@@ -1,11 +1,11 @@
 #include "platform/MessageService.h"
+
+#include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
 
 using namespace platform;
 

@@ -1,8 +1,5 @@
 #include "TestSupport.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -17,8 +16,7 @@ namespace novarel::test {
 
 namespace {
 
-std::string ReadFirstLine(const fs::path& file)
-{
+std::string ReadFirstLine(const fs::path& file) {
     std::ifstream in(file);
     std::string line;
     if (!in || !std::getline(in, line))
@@ -26,16 +24,14 @@ std::string ReadFirstLine(const fs::path& file)
     return line;
 }
 
-fs::path ClusterDir()
-{
+fs::path ClusterDir() {
     const char* dir = std::getenv("NOVAREL_TEST_PGDIR");
     if (dir == nullptr || *dir == '\0')
         throw std::runtime_error("NOVAREL_TEST_PGDIR is not set; run the test through ctest");
     return dir;
 }
 
-std::string ShellQuote(const std::string& text)
-{
+std::string ShellQuote(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'')
@@ -46,8 +42,7 @@ std::string ShellQuote(const std::string& text)
     return out + "'";
 }
 
-std::string ReadAll(const fs::path& file)
-{
+std::string ReadAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -56,46 +51,39 @@ std::string ReadAll(const fs::path& file)
 
 } // namespace
 
-TempDir::TempDir(const std::string& prefix)
-{
+TempDir::TempDir(const std::string& prefix) {
     std::string pattern = (fs::temp_directory_path() / (prefix + ".XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder from " + pattern);
     m_path = pattern;
 }
 
-TempDir::~TempDir()
-{
+TempDir::~TempDir() {
     std::error_code ignored;
     fs::remove_all(m_path, ignored);
 }
 
-std::string PgCluster::ServerText() const
-{
+std::string PgCluster::ServerText() const {
     return host + ":" + std::to_string(port);
 }
 
-bool HavePgCluster()
-{
+bool HavePgCluster() {
     const char* dir = std::getenv("NOVAREL_TEST_PGDIR");
     return dir != nullptr && *dir != '\0' && fs::exists(fs::path(dir) / "port");
 }
 
-PgCluster ReadPgCluster(const fs::path& dir)
-{
+PgCluster ReadPgCluster(const fs::path& dir) {
     PgCluster cluster;
     cluster.port = std::stoi(ReadFirstLine(dir / "port"));
     cluster.password = ReadFirstLine(dir / "superuser.pw");
     return cluster;
 }
 
-PgCluster ReadPgCluster()
-{
+PgCluster ReadPgCluster() {
     return ReadPgCluster(ClusterDir());
 }
 
-std::string RunPgSql(const PgCluster& cluster, const std::string& sql, const std::string& database)
-{
+std::string RunPgSql(const PgCluster& cluster, const std::string& sql, const std::string& database) {
     TempDir work("novarel-psql");
     const fs::path input = work.Path() / "in.sql";
     const fs::path output = work.Path() / "out.txt";
@@ -104,11 +92,11 @@ std::string RunPgSql(const PgCluster& cluster, const std::string& sql, const std
         std::ofstream out(input, std::ios::binary);
         out << sql;
     }
-    const std::string command = "PGPASSWORD=" + ShellQuote(cluster.password) + " PGCONNECT_TIMEOUT=30 psql -X -q -At"
-        + " -v ON_ERROR_STOP=1 -h " + ShellQuote(cluster.host) + " -p " + std::to_string(cluster.port)
-        + " -U " + ShellQuote(cluster.superuser) + " -d " + ShellQuote(database)
-        + " -f " + ShellQuote(input.string()) + " >" + ShellQuote(output.string())
-        + " 2>" + ShellQuote(errors.string());
+    const std::string command =
+        "PGPASSWORD=" + ShellQuote(cluster.password) + " PGCONNECT_TIMEOUT=30 psql -X -q -At" +
+        " -v ON_ERROR_STOP=1 -h " + ShellQuote(cluster.host) + " -p " + std::to_string(cluster.port) +
+        " -U " + ShellQuote(cluster.superuser) + " -d " + ShellQuote(database) + " -f " +
+        ShellQuote(input.string()) + " >" + ShellQuote(output.string()) + " 2>" + ShellQuote(errors.string());
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("psql failed: " + ReadAll(errors) + "\nSQL: " + sql);
@@ -118,13 +106,11 @@ std::string RunPgSql(const PgCluster& cluster, const std::string& sql, const std
     return result;
 }
 
-std::string RunPgSql(const std::string& sql, const std::string& database)
-{
+std::string RunPgSql(const std::string& sql, const std::string& database) {
     return RunPgSql(ReadPgCluster(), sql, database);
 }
 
-std::string PgLiteral(const std::string& text)
-{
+std::string PgLiteral(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         if (c == '\'')
@@ -135,8 +121,7 @@ std::string PgLiteral(const std::string& text)
     return out + "'";
 }
 
-std::string PgIdentifier(const std::string& name)
-{
+std::string PgIdentifier(const std::string& name) {
     std::string out = "\"";
     for (char c : name) {
         if (c == '"')
@@ -147,28 +132,21 @@ std::string PgIdentifier(const std::string& name)
     return out + "\"";
 }
 
-std::string UniqueName(const std::string& prefix)
-{
+std::string UniqueName(const std::string& prefix) {
     static std::atomic<unsigned> counter{0};
     static const unsigned salt = std::random_device{}() % 100000;
-    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(salt) + "_"
-        + std::to_string(++counter);
+    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(salt) + "_" +
+           std::to_string(++counter);
 }
 
-PgDatabase::PgDatabase(const std::string& prefix)
-    : PgDatabase(ReadPgCluster(), prefix)
-{
-}
+PgDatabase::PgDatabase(const std::string& prefix) : PgDatabase(ReadPgCluster(), prefix) {}
 
 PgDatabase::PgDatabase(const PgCluster& cluster, const std::string& prefix)
-    : m_cluster(cluster)
-    , m_name(UniqueName(prefix))
-{
+    : m_cluster(cluster), m_name(UniqueName(prefix)) {
     RunPgSql(m_cluster, "CREATE DATABASE " + PgIdentifier(m_name) + " TEMPLATE template0 ENCODING 'UTF8';");
 }
 
-PgDatabase::~PgDatabase()
-{
+PgDatabase::~PgDatabase() {
     try {
         RunPgSql(m_cluster, "DROP DATABASE IF EXISTS " + PgIdentifier(m_name) + " WITH (FORCE);");
     } catch (const std::exception&) {
@@ -176,8 +154,7 @@ PgDatabase::~PgDatabase()
     }
 }
 
-std::string PgDatabase::Run(const std::string& sql) const
-{
+std::string PgDatabase::Run(const std::string& sql) const {
     return RunPgSql(m_cluster, sql, m_name);
 }
 

@@ -1,15 +1,13 @@
 // The fixture other suites rely on: the cluster answers, and a per-test database
 // is made and dropped again.
-#include <gtest/gtest.h>
+#include "TestSupport.h"
 
 #include <fstream>
-
-#include "TestSupport.h"
+#include <gtest/gtest.h>
 
 using namespace novarel::test;
 
-TEST(PostgresFixture, ClusterAnswersAsSuperuser)
-{
+TEST(PostgresFixture, ClusterAnswersAsSuperuser) {
     ASSERT_TRUE(HavePgCluster());
     const PgCluster cluster = ReadPgCluster();
     EXPECT_GT(cluster.port, 0);
@@ -17,8 +15,7 @@ TEST(PostgresFixture, ClusterAnswersAsSuperuser)
               "postgres:" + std::to_string(cluster.port));
 }
 
-TEST(PostgresFixture, PerTestDatabaseIsDroppedAfterwards)
-{
+TEST(PostgresFixture, PerTestDatabaseIsDroppedAfterwards) {
     std::string name;
     {
         PgDatabase db("support_check");
@@ -29,13 +26,11 @@ TEST(PostgresFixture, PerTestDatabaseIsDroppedAfterwards)
     EXPECT_EQ(RunPgSql("SELECT count(*) FROM pg_database WHERE datname = " + PgLiteral(name)), "0");
 }
 
-TEST(PostgresFixture, PsqlErrorsRaise)
-{
+TEST(PostgresFixture, PsqlErrorsRaise) {
     EXPECT_THROW(RunPgSql("SELECT * FROM no_such_table"), std::runtime_error);
 }
 
-TEST(TempDirTest, RemovedWithContents)
-{
+TEST(TempDirTest, RemovedWithContents) {
     std::filesystem::path path;
     {
         TempDir dir;

@@ -1,14 +1,12 @@
 // novarel-db's command line: arguments, passwords, and clear failures that leave nothing.
-#include <gtest/gtest.h>
-
-#include <novarel_db/NovarelDbTool.h>
+#include "support/TestSupport.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <novarel_db/NovarelDbTool.h>
 #include <sstream>
-
-#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +18,7 @@ struct ToolRun {
 };
 
 ToolRun Tool(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
-         std::vector<std::string> typed = {})
-{
+             std::vector<std::string> typed = {}) {
     std::ostringstream out, err;
     novarel::db::ToolIo io{out, err,
                            [env](const std::string& name) -> std::optional<std::string> {
@@ -39,18 +36,17 @@ ToolRun Tool(const std::vector<std::string>& args, std::map<std::string, std::st
     return {status, out.str(), err.str()};
 }
 
-TEST(NovarelDbTool, HelpDescribesBothCommandsAndThePasswords)
-{
+TEST(NovarelDbTool, HelpDescribesBothCommandsAndThePasswords) {
     const ToolRun run = Tool({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"create", "demo", "--folder", "--server", "--projects", "--today", "NOVAREL_DB_PASSWORD",
-                             "--password-file", "without echo", "01/01/1901", "Exempt"})
+    for (const char* word :
+         {"create", "demo", "--folder", "--server", "--projects", "--today", "NOVAREL_DB_PASSWORD",
+          "--password-file", "without echo", "01/01/1901", "Exempt"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(Tool({"demo", "--help"}).status, 0);
 }
 
-TEST(NovarelDbTool, BadArgumentsExitWithTwoAndWriteNothing)
-{
+TEST(NovarelDbTool, BadArgumentsExitWithTwoAndWriteNothing) {
     novarel::test::TempDir dir;
     const std::string folder = (dir.Path() / "db").string();
     const std::vector<std::vector<std::string>> cases = {
@@ -80,14 +76,17 @@ TEST(NovarelDbTool, BadArgumentsExitWithTwoAndWriteNothing)
     EXPECT_FALSE(fs::exists(folder));
 }
 
-TEST(NovarelDbTool, CreateReadsThePasswordFromFileEnvironmentOrTerminal)
-{
+TEST(NovarelDbTool, CreateReadsThePasswordFromFileEnvironmentOrTerminal) {
     novarel::test::TempDir dir;
     const fs::path passwordFile = dir.Path() / "pw";
     std::ofstream(passwordFile) << "from file\n";
-    const std::string a = (dir.Path() / "a").string(), b = (dir.Path() / "b").string(), c = (dir.Path() / "c").string();
-    EXPECT_EQ(Tool({"create", "--folder", a, "--admin", "boss", "--password-file", passwordFile.string()}).status, 0);
-    EXPECT_EQ(Tool({"create", "--folder", b, "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "from env"}}).status, 0);
+    const std::string a = (dir.Path() / "a").string(), b = (dir.Path() / "b").string(),
+                      c = (dir.Path() / "c").string();
+    EXPECT_EQ(
+        Tool({"create", "--folder", a, "--admin", "boss", "--password-file", passwordFile.string()}).status,
+        0);
+    EXPECT_EQ(
+        Tool({"create", "--folder", b, "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "from env"}}).status, 0);
     // Typed twice; a mismatch refuses.
     EXPECT_EQ(Tool({"create", "--folder", c, "--admin", "boss"}, {}, {"typed", "other"}).status, 2);
     EXPECT_FALSE(fs::exists(c));
@@ -98,26 +97,30 @@ TEST(NovarelDbTool, CreateReadsThePasswordFromFileEnvironmentOrTerminal)
     EXPECT_NE(none.err.find("NOVAREL_DB_PASSWORD"), std::string::npos);
 
     // The password each was given signs in: demo as that administrator.
-    for (const auto& [folder, password] : std::vector<std::pair<std::string, std::string>>{
-             {a, "from file"}, {b, "from env"}, {c, "typed"}}) {
-        const ToolRun demo = Tool({"demo", "--folder", folder, "--user", "boss", "--projects", "3", "--today", "03/15/2010"},
-                              {{"NOVAREL_DB_PASSWORD", password}});
+    for (const auto& [folder, password] :
+         std::vector<std::pair<std::string, std::string>>{{a, "from file"}, {b, "from env"}, {c, "typed"}}) {
+        const ToolRun demo =
+            Tool({"demo", "--folder", folder, "--user", "boss", "--projects", "3", "--today", "03/15/2010"},
+                 {{"NOVAREL_DB_PASSWORD", password}});
         EXPECT_EQ(demo.status, 0) << demo.err;
         EXPECT_NE(demo.out.find("Added 3 projects"), std::string::npos);
         EXPECT_EQ(Tool({"demo", "--folder", folder, "--user", "boss", "--projects", "3"},
-                       {{"NOVAREL_DB_PASSWORD", "wrong"}}).status, 1);
+                       {{"NOVAREL_DB_PASSWORD", "wrong"}})
+                      .status,
+                  1);
     }
 }
 
-TEST(NovarelDbTool, FolderWithADatabaseIsRefusedAndLeftAlone)
-{
+TEST(NovarelDbTool, FolderWithADatabaseIsRefusedAndLeftAlone) {
     novarel::test::TempDir dir;
     const std::string folder = dir.String();
-    ASSERT_EQ(Tool({"create", "--folder", folder, "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}}).status, 0);
+    ASSERT_EQ(Tool({"create", "--folder", folder, "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}}).status,
+              0);
     const fs::path file = dir.Path() / "Dove.sqlite";
     const auto size = fs::file_size(file);
     const auto time = fs::last_write_time(file);
-    const ToolRun again = Tool({"create", "--folder", folder, "--admin", "other"}, {{"NOVAREL_DB_PASSWORD", "pw"}});
+    const ToolRun again =
+        Tool({"create", "--folder", folder, "--admin", "other"}, {{"NOVAREL_DB_PASSWORD", "pw"}});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("already holds"), std::string::npos);
     EXPECT_EQ(fs::file_size(file), size);
@@ -126,15 +129,15 @@ TEST(NovarelDbTool, FolderWithADatabaseIsRefusedAndLeftAlone)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
-TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly)
-{
+TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly) {
     novarel::test::TempDir dir;
-    const ToolRun noDb = Tool({"demo", "--folder", dir.String(), "--user", "boss", "--projects", "3"}, {{"NOVAREL_DB_PASSWORD", "pw"}});
+    const ToolRun noDb = Tool({"demo", "--folder", dir.String(), "--user", "boss", "--projects", "3"},
+                              {{"NOVAREL_DB_PASSWORD", "pw"}});
     EXPECT_EQ(noDb.status, 1);
     EXPECT_NE(noDb.err.find("no Dove database"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() / "Dove.sqlite"));
     const ToolRun noServer = Tool({"create", "--server", "127.0.0.1:1", "--admin", "boss"},
-                              {{"NOVAREL_DB_PASSWORD", "pw"}, {"NOVAREL_DB_SUPERUSER_PASSWORD", "pw"}});
+                                  {{"NOVAREL_DB_PASSWORD", "pw"}, {"NOVAREL_DB_SUPERUSER_PASSWORD", "pw"}});
     EXPECT_EQ(noServer.status, 1);
     EXPECT_NE(noServer.err.find("cannot sign in to 127.0.0.1:1"), std::string::npos);
 }

@@ -1,28 +1,22 @@
 // The texts of session errors and the raising helper.
 #include <gtest/gtest.h>
-
 #include <vellumox/MyADO.h>
 
 using vellumox::ComError;
 
 namespace {
 
-TEST(ComErrorText, FollowsTheSystemRules)
-{
+TEST(ComErrorText, FollowsTheSystemRules) {
     struct Case {
         std::uint32_t code;
         const char* text;
     };
     const Case cases[] = {
-        {0x80020005u, "Type mismatch."},
-        {0x80004005u, "Unspecified error"},
-        {0x80004003u, "Invalid pointer"},
-        {0x80040E14u, "IDispatch error #3092"},
-        {0x80040201u, "IDispatch error #1"},
-        {0x8004FFFFu, "IDispatch error #65023"},
+        {0x80020005u, "Type mismatch."},           {0x80004005u, "Unspecified error"},
+        {0x80004003u, "Invalid pointer"},          {0x80040E14u, "IDispatch error #3092"},
+        {0x80040201u, "IDispatch error #1"},       {0x8004FFFFu, "IDispatch error #65023"},
         {0x80040200u, "Unknown error 0x80040200"}, // difference 0: not an IDispatch error
-        {0x800A0BCDu, "Unknown error 0x800A0BCD"},
-        {0x00000001u, "Unknown error 0x1"},
+        {0x800A0BCDu, "Unknown error 0x800A0BCD"}, {0x00000001u, "Unknown error 0x1"},
     };
     for (const Case& c : cases) {
         const ComError error(static_cast<std::int32_t>(c.code), "src", "desc");
@@ -38,8 +32,7 @@ struct Probe : MyADO {
     using MyADO::TESTHR;
 };
 
-TEST(Testhr, RaisesOnlyForNegativeCodes)
-{
+TEST(Testhr, RaisesOnlyForNegativeCodes) {
     Probe session;
     EXPECT_NO_THROW(session.TESTHR(0));
     EXPECT_NO_THROW(session.TESTHR(1));
@@ -53,8 +46,7 @@ TEST(Testhr, RaisesOnlyForNegativeCodes)
     }
 }
 
-TEST(Reports, ShowNothingWhileNotConnectedAndTheExactTextOnce)
-{
+TEST(Reports, ShowNothingWhileNotConnectedAndTheExactTextOnce) {
     Probe session;
     std::vector<std::string> texts;
     vellumox::Options options;

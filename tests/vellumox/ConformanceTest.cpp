@@ -1,13 +1,11 @@
 // The behaviour of a MyADO session that the program relies on, run against the
 // embedded engine and against PostgreSQL through ODBC.
-#include <gtest/gtest.h>
+#include "EngineContext.h"
 
 #include <algorithm>
 #include <cstdio>
-
+#include <gtest/gtest.h>
 #include <vellumox/MyADO.h>
-
-#include "EngineContext.h"
 
 using namespace vxtest;
 using vellumox::ComError;
@@ -16,15 +14,13 @@ namespace {
 
 class Conformance : public ::testing::TestWithParam<EngineKind> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_context = MakeContext(GetParam());
         m_recorder.Install(m_session, m_context->BaseOptions());
         ASSERT_EQ(SignIn(m_session), 1);
     }
 
-    int SignIn(MyADO& session)
-    {
+    int SignIn(MyADO& session) {
         return session.SetDataSource(m_context->Server(), m_context->AdminUser(), m_context->AdminPassword(),
                                      m_context->Database());
     }
@@ -36,15 +32,13 @@ protected:
     MyADO m_session;
 };
 
-std::string Hex(std::int32_t code)
-{
+std::string Hex(std::int32_t code) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(code));
     return text;
 }
 
-TEST_P(Conformance, WrongPasswordGivesZeroWithoutReportThenGoodOneSignsIn)
-{
+TEST_P(Conformance, WrongPasswordGivesZeroWithoutReportThenGoodOneSignsIn) {
     MyADO session;
     Recorder recorder;
     recorder.Install(session, m_context->BaseOptions());
@@ -67,8 +61,7 @@ TEST_P(Conformance, WrongPasswordGivesZeroWithoutReportThenGoodOneSignsIn)
     EXPECT_EQ(vellumox::DbmsName(session), GetParam() == EngineKind::Embedded ? "SQLite" : "PostgreSQL");
 }
 
-TEST_P(Conformance, BeforeSigningInGettersGiveFixedValuesAndHandlesRaise)
-{
+TEST_P(Conformance, BeforeSigningInGettersGiveFixedValuesAndHandlesRaise) {
     MyADO session;
     Recorder recorder;
     recorder.Install(session, m_context->BaseOptions());
@@ -88,8 +81,7 @@ TEST_P(Conformance, BeforeSigningInGettersGiveFixedValuesAndHandlesRaise)
     EXPECT_THROW(session.RunStoredProcedure("uspCountPeople"), ComError);
 }
 
-TEST_P(Conformance, ReadsRowsForwardWithColumnsFoundRegardlessOfCase)
-{
+TEST_P(Conformance, ReadsRowsForwardWithColumnsFoundRegardlessOfCase) {
     ASSERT_EQ(m_session.RunStoredProcedure("uspListPeople"), 1);
     std::vector<int> ids;
     while (m_session.IsEOF() == 0) {
@@ -109,8 +101,7 @@ TEST_P(Conformance, ReadsRowsForwardWithColumnsFoundRegardlessOfCase)
     EXPECT_TRUE(Reports().empty());
 }
 
-TEST_P(Conformance, EmptyResultIsAtEndAtOnce)
-{
+TEST_P(Conformance, EmptyResultIsAtEndAtOnce) {
     m_session.BindIntParam("@Id", 999);
     ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
     m_session.RemoveParams();
@@ -121,8 +112,7 @@ TEST_P(Conformance, EmptyResultIsAtEndAtOnce)
     EXPECT_EQ(Reports()[0].rfind("Error\n" + Hex(vellumox::kNoCurrentRow), 0), 0u) << Reports()[0];
 }
 
-TEST_P(Conformance, TextIsTrimmedOnTheRightOnly)
-{
+TEST_P(Conformance, TextIsTrimmedOnTheRightOnly) {
     m_session.BindIntParam("@Id", 2);
     ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
     m_session.RemoveParams();
@@ -132,8 +122,7 @@ TEST_P(Conformance, TextIsTrimmedOnTheRightOnly)
     EXPECT_EQ(m_session.GetStringField("Score"), "20");
 }
 
-TEST_P(Conformance, TheEmptyDateReadsAsEmptyText)
-{
+TEST_P(Conformance, TheEmptyDateReadsAsEmptyText) {
     struct Case {
         int id;
         const char* expected;
@@ -147,8 +136,7 @@ TEST_P(Conformance, TheEmptyDateReadsAsEmptyText)
     EXPECT_TRUE(Reports().empty());
 }
 
-TEST_P(Conformance, NullTextIsSilentNullNumbersAreReported)
-{
+TEST_P(Conformance, NullTextIsSilentNullNumbersAreReported) {
     m_session.BindIntParam("@Id", 3);
     ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
     m_session.RemoveParams();
@@ -164,8 +152,7 @@ TEST_P(Conformance, NullTextIsSilentNullNumbersAreReported)
     EXPECT_EQ(Reports()[1], "Error\n80020005Type mismatch.");
 }
 
-TEST_P(Conformance, MisspeltColumnIsReportedAndReadsEmpty)
-{
+TEST_P(Conformance, MisspeltColumnIsReportedAndReadsEmpty) {
     m_session.BindIntParam("@Id", 1);
     ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
     m_session.RemoveParams();
@@ -178,8 +165,7 @@ TEST_P(Conformance, MisspeltColumnIsReportedAndReadsEmpty)
     EXPECT_EQ(m_session.GetFloatField("ratio"), 0.5f);
 }
 
-TEST_P(Conformance, ParametersArriveTypedAndTheFloatWidenedExactly)
-{
+TEST_P(Conformance, ParametersArriveTypedAndTheFloatWidenedExactly) {
     m_session.BindStringParam("@Text", "Zoë ✓ 日本");
     m_session.BindIntParam("@Number", -2147483647);
     m_session.BindFloatParam("@Amount", 0.1f);
@@ -202,8 +188,7 @@ TEST_P(Conformance, ParametersArriveTypedAndTheFloatWidenedExactly)
     EXPECT_TRUE(Reports().empty());
 }
 
-TEST_P(Conformance, ParametersStayBoundUntilRemoved)
-{
+TEST_P(Conformance, ParametersStayBoundUntilRemoved) {
     m_session.BindIntParam("@A", 1);
     ASSERT_EQ(m_session.RunStoredProcedure("uspEchoOne"), 1);
     EXPECT_EQ(m_session.GetIntField("a"), 1);
@@ -229,8 +214,7 @@ TEST_P(Conformance, ParametersStayBoundUntilRemoved)
     EXPECT_EQ(m_session.m_pCommand->ParameterCount(), 0u);
 }
 
-TEST_P(Conformance, TextQueryTakesTheBoundParametersForItsMarkers)
-{
+TEST_P(Conformance, TextQueryTakesTheBoundParametersForItsMarkers) {
     m_session.BindIntParam("@Id", 4);
     m_session.BindStringParam("@City", "Oslo");
     ASSERT_EQ(m_session.RunTextQuery("SELECT name AS Name FROM people WHERE id = ? AND city = ?"), 1);
@@ -246,8 +230,7 @@ TEST_P(Conformance, TextQueryTakesTheBoundParametersForItsMarkers)
     EXPECT_FALSE(Reports().empty());
 }
 
-TEST_P(Conformance, RepeatedRunsOfOneCommandEachGiveTheirOwnRows)
-{
+TEST_P(Conformance, RepeatedRunsOfOneCommandEachGiveTheirOwnRows) {
     // The engines keep prepared statements and what they know of their results between runs.
     const std::string query = "SELECT name AS Name, id AS Id FROM people WHERE id = ? OR id = ? ORDER BY id";
     const std::pair<int, int> ids[] = {{4, 1}, {2, 2}, {3, 99}};
@@ -272,8 +255,7 @@ TEST_P(Conformance, RepeatedRunsOfOneCommandEachGiveTheirOwnRows)
     }
 }
 
-TEST_P(Conformance, FailedRunKeepsThePreviousResultAtItsRow)
-{
+TEST_P(Conformance, FailedRunKeepsThePreviousResultAtItsRow) {
     ASSERT_EQ(m_session.RunStoredProcedure("uspListPeople"), 1);
     m_session.MoveNext();
     const auto before = m_session.m_pRecordset;
@@ -288,8 +270,7 @@ TEST_P(Conformance, FailedRunKeepsThePreviousResultAtItsRow)
     EXPECT_EQ(Reports().back().rfind("Error\n80040e14", 0), 0u);
 }
 
-TEST_P(Conformance, WritesPersistAndAFailingProcedureWritesNothing)
-{
+TEST_P(Conformance, WritesPersistAndAFailingProcedureWritesNothing) {
     m_session.BindIntParam("@Id", 10);
     m_session.BindStringParam("@Name", "Eve");
     ASSERT_EQ(m_session.RunStoredProcedure("uspAddPerson"), 1);
@@ -311,8 +292,7 @@ TEST_P(Conformance, WritesPersistAndAFailingProcedureWritesNothing)
     EXPECT_EQ(m_session.GetIntField("N"), 5);
 }
 
-TEST_P(Conformance, CopiesShareTheCommandButNotTheCurrentResult)
-{
+TEST_P(Conformance, CopiesShareTheCommandButNotTheCurrentResult) {
     ASSERT_EQ(m_session.RunStoredProcedure("uspListPeople"), 1);
     MyADO copy(m_session);
     EXPECT_EQ(copy.m_pConnection, m_session.m_pConnection);
@@ -340,8 +320,7 @@ TEST_P(Conformance, CopiesShareTheCommandButNotTheCurrentResult)
     EXPECT_EQ(assigned.GetStringField("Name"), "Dee");
 }
 
-TEST_P(Conformance, PasswordWithDelimitersSignsIn)
-{
+TEST_P(Conformance, PasswordWithDelimitersSignsIn) {
     for (const std::string password : {"p;w}d{=x", "a}}b; c%2B+", "x;database=other"}) {
         const std::string login = m_context->CreateLogin("quirky", password);
         MyADO session;
@@ -354,23 +333,26 @@ TEST_P(Conformance, PasswordWithDelimitersSignsIn)
     }
 }
 
-TEST_P(Conformance, TypedDelimitersCannotAddAttributes)
-{
+TEST_P(Conformance, TypedDelimitersCannotAddAttributes) {
     // Were the password inserted as typed, the first would sign in to another
     // database and the second with the administrator's password.
     const std::string login = m_context->CreateLogin("plain", "x");
     MyADO session;
     Recorder recorder;
     recorder.Install(session, m_context->BaseOptions());
-    EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "x;database=postgres", m_context->Database()), 0);
+    EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "x;database=postgres", m_context->Database()),
+              0);
     EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "wrong;pwd=x", m_context->Database()), 0);
     EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "{x}", m_context->Database()), 0);
-    EXPECT_EQ(session.SetDataSource(m_context->Server(), login + ";uid=" + login, "x", m_context->Database()), 0);
+    EXPECT_EQ(session.SetDataSource(m_context->Server(), login + ";uid=" + login, "x", m_context->Database()),
+              0);
     EXPECT_EQ(session.m_bConnected, 0);
     EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "x", m_context->Database()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Conformance, ::testing::Values(EngineKind::Embedded, EngineKind::Postgres),
-                         [](const ::testing::TestParamInfo<EngineKind>& info) { return EngineName(info.param); });
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                             return EngineName(info.param);
+                         });
 
 } // namespace

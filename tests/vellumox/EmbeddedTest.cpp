@@ -1,14 +1,12 @@
 // What only the embedded engine does: its database file, logins and rights, the
 // stored procedures kept in the file, and the date functions it registers.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
-#include <vellumox/Embedded.h>
-#include <vellumox/MyADO.h>
-
 #include "EngineContext.h"
 #include "TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <vellumox/Embedded.h>
+#include <vellumox/MyADO.h>
 
 using namespace vxtest;
 using novarel::test::TempDir;
@@ -18,23 +16,18 @@ namespace {
 
 class Embedded : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_context = MakeContext(EngineKind::Embedded);
         m_recorder.Install(m_admin, {});
-        ASSERT_EQ(m_admin.SetDataSource(m_context->Server(), m_context->AdminUser(), m_context->AdminPassword(),
-                                        "Dove"),
+        ASSERT_EQ(m_admin.SetDataSource(m_context->Server(), m_context->AdminUser(),
+                                        m_context->AdminPassword(), "Dove"),
                   1);
     }
 
-    void Run(const std::string& sql)
-    {
-        ASSERT_EQ(m_admin.RunTextQuery(sql), 1) << sql;
-    }
+    void Run(const std::string& sql) { ASSERT_EQ(m_admin.RunTextQuery(sql), 1) << sql; }
 
     // A login outside db_owner, in role "clerks".
-    void MakeClerk()
-    {
+    void MakeClerk() {
         m_admin.BindStringParam("@password", "clerk pw");
         Run("INSERT INTO vx_login(name, hash) VALUES ('clerk', vx_password_hash(?))");
         m_admin.RemoveParams();
@@ -51,8 +44,7 @@ protected:
     MyADO m_clerk;
 };
 
-TEST(EmbeddedFile, CreatedOnceAndNeverBySigningIn)
-{
+TEST(EmbeddedFile, CreatedOnceAndNeverBySigningIn) {
     TempDir dir;
     const std::string folder = (dir.Path() / "sub" / "folder").string();
     MyADO session;
@@ -75,8 +67,7 @@ TEST(EmbeddedFile, CreatedOnceAndNeverBySigningIn)
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
 }
 
-TEST(EmbeddedFile, EmptyServerMeansTheConfiguredFolder)
-{
+TEST(EmbeddedFile, EmptyServerMeansTheConfiguredFolder) {
     TempDir dir;
     vellumox::CreateEmbeddedDatabase(dir.String(), "admin", "pw");
     MyADO session;
@@ -88,26 +79,26 @@ TEST(EmbeddedFile, EmptyServerMeansTheConfiguredFolder)
     EXPECT_EQ(vellumox::EngineOf(session), vellumox::Engine::Embedded);
 }
 
-TEST_F(Embedded, ParameterCountIsCheckedAgainstTheDeclaration)
-{
+TEST_F(Embedded, ParameterCountIsCheckedAgainstTheDeclaration) {
     EXPECT_EQ(m_admin.RunStoredProcedure("uspGetPerson"), 0);
     ASSERT_EQ(m_recorder.Texts().size(), 2u);
-    EXPECT_EQ(m_recorder.Texts()[0],
-              "Error number: 80040e14\tProcedure or function 'uspGetPerson' expects parameter '@Id', which was "
-              "not supplied.\n");
+    EXPECT_EQ(
+        m_recorder.Texts()[0],
+        "Error number: 80040e14\tProcedure or function 'uspGetPerson' expects parameter '@Id', which was "
+        "not supplied.\n");
     m_admin.BindIntParam("@Id", 1);
     m_admin.BindIntParam("@Extra", 2);
     EXPECT_EQ(m_admin.RunStoredProcedure("USPGETPERSON"), 0);
-    EXPECT_EQ(m_recorder.Texts()[2],
-              "Error number: 80040e14\tProcedure or function USPGETPERSON has too many arguments specified.\n");
+    EXPECT_EQ(
+        m_recorder.Texts()[2],
+        "Error number: 80040e14\tProcedure or function USPGETPERSON has too many arguments specified.\n");
     m_admin.RemoveParams();
     m_admin.BindIntParam("@whatever", 4); // names are not matched, positions are
     ASSERT_EQ(m_admin.RunStoredProcedure("uspgetperson"), 1);
     EXPECT_EQ(m_admin.GetStringField("Name"), "Dee");
 }
 
-TEST_F(Embedded, ChangedProcedureBodyIsUsedOnTheNextCall)
-{
+TEST_F(Embedded, ChangedProcedureBodyIsUsedOnTheNextCall) {
     m_admin.BindIntParam("@A", 7);
     ASSERT_EQ(m_admin.RunStoredProcedure("uspEchoOne"), 1);
     EXPECT_EQ(m_admin.GetIntField("A"), 7);
@@ -118,13 +109,12 @@ TEST_F(Embedded, ChangedProcedureBodyIsUsedOnTheNextCall)
     EXPECT_EQ(m_admin.GetIntField("A"), 14);
 }
 
-TEST_F(Embedded, LastRowReturningStatementGivesTheResult)
-{
+TEST_F(Embedded, LastRowReturningStatementGivesTheResult) {
     m_admin.BindStringParam("@name", "uspTwoResults");
     m_admin.BindStringParam("@params", "Id");
-    m_admin.BindStringParam("@body",
-                            "SELECT 1 AS First; CREATE TEMP TABLE scratch(x); INSERT INTO scratch VALUES (@Id); "
-                            "SELECT x * 10 AS Second FROM scratch; DROP TABLE scratch");
+    m_admin.BindStringParam(
+        "@body", "SELECT 1 AS First; CREATE TEMP TABLE scratch(x); INSERT INTO scratch VALUES (@Id); "
+                 "SELECT x * 10 AS Second FROM scratch; DROP TABLE scratch");
     Run("INSERT INTO vx_procedure(name, params, body) VALUES (?, ?, ?)");
     m_admin.RemoveParams();
     for (int id : {3, 4}) { // the second call reuses the prepared statements
@@ -135,8 +125,7 @@ TEST_F(Embedded, LastRowReturningStatementGivesTheResult)
     }
 }
 
-TEST_F(Embedded, LoginOutsideDbOwnerHasOnlyItsRights)
-{
+TEST_F(Embedded, LoginOutsideDbOwnerHasOnlyItsRights) {
     MakeClerk();
     m_clerk.BindIntParam("@Id", 1);
     ASSERT_EQ(m_clerk.RunStoredProcedure("uspGetPerson"), 1); // the body reads people on the owner's rights
@@ -150,12 +139,14 @@ TEST_F(Embedded, LoginOutsideDbOwnerHasOnlyItsRights)
     EXPECT_EQ(m_clerk.RunTextQuery("CREATE TABLE mine(x)"), 0);
     const auto& texts = m_clerkRecorder.Texts();
     ASSERT_EQ(texts.size(), 10u);
-    EXPECT_EQ(texts[0],
-              "Error number: 80040e14\tThe EXECUTE permission was denied on the object 'uspListPeople', database "
-              "'Dove', schema 'dbo'.\n");
-    EXPECT_EQ(texts[2],
-              "Error number: 80040e14\tThe SELECT permission was denied on the object 'people', database 'Dove', "
-              "schema 'dbo'.\n");
+    EXPECT_EQ(
+        texts[0],
+        "Error number: 80040e14\tThe EXECUTE permission was denied on the object 'uspListPeople', database "
+        "'Dove', schema 'dbo'.\n");
+    EXPECT_EQ(
+        texts[2],
+        "Error number: 80040e14\tThe SELECT permission was denied on the object 'people', database 'Dove', "
+        "schema 'dbo'.\n");
 
     // Rights granted meanwhile by another session hold from the next call on.
     Run("INSERT INTO vx_right(role, privilege, object) VALUES ('clerks', 'SELECT', 'people')");
@@ -168,16 +159,15 @@ TEST_F(Embedded, LoginOutsideDbOwnerHasOnlyItsRights)
     EXPECT_EQ(m_admin.GetIntField("N"), 4);
 }
 
-TEST_F(Embedded, DateFunctionsReadTheProgramsTexts)
-{
+TEST_F(Embedded, DateFunctionsReadTheProgramsTexts) {
     struct Case {
         const char* text;
         const char* iso; // nullptr: NULL (no date)
     };
     const Case good[] = {
-        {"2/3/2009", "2009-02-03"},   {"02/03/2009", "2009-02-03"}, {"2-3-2009", "2009-02-03"},
+        {"2/3/2009", "2009-02-03"},   {"02/03/2009", "2009-02-03"},   {"2-3-2009", "2009-02-03"},
         {"2\\3\\2009", "2009-02-03"}, {" 12/31/1999 ", "1999-12-31"}, {"2/29/2000", "2000-02-29"},
-        {"1/1/1900", nullptr},        {"01/01/1900", nullptr},      {"", nullptr},
+        {"1/1/1900", nullptr},        {"01/01/1900", nullptr},        {"", nullptr},
         {"2009-02-03", "2009-02-03"},
     };
     for (const Case& c : good) {
@@ -201,8 +191,9 @@ TEST_F(Embedded, DateFunctionsReadTheProgramsTexts)
     }
     EXPECT_FALSE(m_recorder.Texts().empty());
 
-    ASSERT_EQ(m_admin.RunTextQuery("SELECT vx_mdy('2009-02-03') AS a, vx_mdy(NULL) AS b, vx_mdy('1900-01-01') AS c, "
-                                   "vx_mdy(vx_date('7/4/1976')) AS d"),
+    ASSERT_EQ(m_admin.RunTextQuery(
+                  "SELECT vx_mdy('2009-02-03') AS a, vx_mdy(NULL) AS b, vx_mdy('1900-01-01') AS c, "
+                  "vx_mdy(vx_date('7/4/1976')) AS d"),
               1);
     EXPECT_EQ(m_admin.GetStringField("a"), "02/03/2009");
     EXPECT_EQ(m_admin.GetStringField("b"), "");
@@ -210,8 +201,7 @@ TEST_F(Embedded, DateFunctionsReadTheProgramsTexts)
     EXPECT_EQ(m_admin.GetStringField("d"), "07/04/1976");
 }
 
-TEST_F(Embedded, ImpossibleDateFailsTheProcedureAndWritesNothing)
-{
+TEST_F(Embedded, ImpossibleDateFailsTheProcedureAndWritesNothing) {
     m_admin.BindStringParam("@name", "uspAddDated");
     m_admin.BindStringParam("@params", "Id,Since");
     m_admin.BindStringParam("@body", "INSERT INTO people(id, name) VALUES (@Id, 'dated'); "

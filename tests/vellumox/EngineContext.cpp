@@ -1,10 +1,9 @@
 #include "EngineContext.h"
 
-#include <stdexcept>
-
-#include <vellumox/Embedded.h>
-
 #include "TestSupport.h"
+
+#include <stdexcept>
+#include <vellumox/Embedded.h>
 
 using novarel::test::PgCluster;
 using novarel::test::PgDatabase;
@@ -42,19 +41,18 @@ const EmbeddedProcedure kEmbeddedProcedures[] = {
      "SELECT @Text AS TextValue, @Number AS IntValue, @Amount AS FloatValue, @Amount > 0.1 AS AboveTenth"},
     {"uspAddPerson", "Id,Name", "INSERT INTO people(id, name) VALUES (@Id, @Name)"},
     {"uspAddThenFail", "Id",
-     "INSERT INTO people(id, name) VALUES (@Id, 'first'); INSERT INTO people(id, name) VALUES (@Id, 'again')"},
+     "INSERT INTO people(id, name) VALUES (@Id, 'first'); INSERT INTO people(id, name) VALUES (@Id, "
+     "'again')"},
 };
 
-void MustRun(MyADO& session, const std::string& sql)
-{
+void MustRun(MyADO& session, const std::string& sql) {
     if (session.RunTextQuery(sql) != 1)
         throw std::runtime_error("setup statement failed: " + sql);
 }
 
 class EmbeddedContext final : public EngineContext {
 public:
-    EmbeddedContext()
-    {
+    EmbeddedContext() {
         vellumox::CreateEmbeddedDatabase(m_dir.String(), AdminUser(), AdminPassword());
         MyADO admin;
         if (admin.SetDataSource(Server(), AdminUser(), AdminPassword(), Database()) != 1)
@@ -79,8 +77,7 @@ public:
     vellumox::Options BaseOptions() const override { return {}; }
     bool WritesGiveClosedResult() const override { return true; }
 
-    std::string CreateLogin(const std::string& prefix, const std::string& password) override
-    {
+    std::string CreateLogin(const std::string& prefix, const std::string& password) override {
         const std::string name = novarel::test::UniqueName(prefix);
         MyADO admin;
         if (admin.SetDataSource(Server(), AdminUser(), AdminPassword(), Database()) != 1)
@@ -95,8 +92,7 @@ public:
         return name;
     }
 
-    std::string CurrentDatabase(MyADO& session) override
-    {
+    std::string CurrentDatabase(MyADO& session) override {
         // The embedded engine has one database per folder: report the file it opened.
         if (session.RunTextQuery("SELECT file FROM pragma_database_list WHERE name = 'main'") != 1)
             return {};
@@ -131,15 +127,13 @@ CREATE FUNCTION uspAddThenFail(p_id integer) RETURNS void
 
 class PostgresContext final : public EngineContext {
 public:
-    PostgresContext()
-    {
+    PostgresContext() {
         m_db.Run(kPostgresSchema);
         for (const char* sql : kPeople)
             m_db.Run(std::string(sql) + ";");
     }
 
-    ~PostgresContext() override
-    {
+    ~PostgresContext() override {
         for (const std::string& role : m_roles) {
             try {
                 m_db.Run("DROP OWNED BY " + PgIdentifier(role) + ";");
@@ -156,26 +150,23 @@ public:
     std::string AdminPassword() const override { return m_db.Cluster().password; }
     bool WritesGiveClosedResult() const override { return false; }
 
-    vellumox::Options BaseOptions() const override
-    {
+    vellumox::Options BaseOptions() const override {
         vellumox::Options options;
         options.odbcDriver = "PostgreSQL Unicode";
         return options;
     }
 
-    std::string CreateLogin(const std::string& name, const std::string& password) override
-    {
+    std::string CreateLogin(const std::string& name, const std::string& password) override {
         const std::string role = novarel::test::UniqueName(name);
-        novarel::test::RunPgSql(m_db.Cluster(), "CREATE ROLE " + PgIdentifier(role) + " LOGIN PASSWORD "
-                                                    + PgLiteral(password) + ";");
+        novarel::test::RunPgSql(m_db.Cluster(), "CREATE ROLE " + PgIdentifier(role) + " LOGIN PASSWORD " +
+                                                    PgLiteral(password) + ";");
         m_roles.push_back(role);
-        m_db.Run("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + PgIdentifier(role)
-                 + ";");
+        m_db.Run("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " +
+                 PgIdentifier(role) + ";");
         return role;
     }
 
-    std::string CurrentDatabase(MyADO& session) override
-    {
+    std::string CurrentDatabase(MyADO& session) override {
         if (session.RunTextQuery("SELECT current_database() AS db") != 1)
             return {};
         return session.GetStringField("db");
@@ -188,15 +179,13 @@ private:
 
 } // namespace
 
-std::unique_ptr<EngineContext> MakeContext(EngineKind kind)
-{
+std::unique_ptr<EngineContext> MakeContext(EngineKind kind) {
     if (kind == EngineKind::Embedded)
         return std::make_unique<EmbeddedContext>();
     return std::make_unique<PostgresContext>();
 }
 
-std::string EngineName(EngineKind kind)
-{
+std::string EngineName(EngineKind kind) {
     return kind == EngineKind::Embedded ? "Embedded" : "Postgres";
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
 #include <vellumox/MyADO.h>
 
 namespace vxtest {
@@ -37,8 +36,7 @@ std::string EngineName(EngineKind kind);
 // Collects every report a session shows.
 struct Recorder {
     std::shared_ptr<std::vector<std::string>> texts = std::make_shared<std::vector<std::string>>();
-    void Install(MyADO& session, vellumox::Options options) const
-    {
+    void Install(MyADO& session, vellumox::Options options) const {
         auto sink = texts;
         options.reporter = [sink](const std::string& text) { sink->push_back(text); };
         vellumox::SetOptions(session, std::move(options));

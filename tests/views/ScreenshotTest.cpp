@@ -1,21 +1,19 @@
 // A picture of the main window after sign-in on demo data, written to the build folder for a person
 // to look at: <build>/screenshots/main_window.png.
-#include "app/DoveFixture.h"
-
-#include "app/LoginScript.h"
 #include "app/CNovarelApp.h"
+#include "app/DoveFixture.h"
+#include "app/LoginScript.h"
 #include "document/CDoc.h"
 #include "views/CMainFrame.h"
 #include "views/CViewTreeProject.h"
 
 #include <QDir>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QStatusBar>
-#include <QPixmap>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
-
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
 

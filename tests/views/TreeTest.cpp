@@ -1,9 +1,10 @@
-#include "app/DoveFixture.h"
-
-#include "app/LoginScript.h"
 #include "app/CNovarelApp.h"
+#include "app/DoveFixture.h"
+#include "app/LoginScript.h"
 #include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
 #include "platform/Clock.h"
+#include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
 #include "views/CMainFrame.h"
 #include "views/CViewTreeProject.h"
@@ -11,19 +12,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QHelpEvent>
+#include <QTest>
 #include <QToolBar>
 #include <QToolTip>
-#include "platform/Layout.h"
-#include <QTest>
 #include <gtest/gtest.h>
-
-#include "guimain/QtPrinters.h"
-
 #include <vellumox/Session.h>
 
 namespace {

@@ -1,6 +1,5 @@
-#include <vellumox/Session.h>
-
 #include <cstdio>
+#include <vellumox/Session.h>
 
 namespace vellumox {
 
@@ -8,31 +7,33 @@ namespace {
 
 // The messages the system has for the codes this library raises; the rest follow
 // the fallback rules below.
-const char* KnownMessage(std::uint32_t code)
-{
+const char* KnownMessage(std::uint32_t code) {
     switch (code) {
-    case 0x80020005u: return "Type mismatch.";
-    case 0x8002000Au: return "Out of present range.";
-    case 0x80004005u: return "Unspecified error";
-    case 0x80004003u: return "Invalid pointer";
-    case 0x80004001u: return "Not implemented";
-    case 0x8007000Eu: return "Not enough storage is available to complete this operation.";
-    case 0x80070057u: return "The parameter is incorrect.";
-    default: return nullptr;
+    case 0x80020005u:
+        return "Type mismatch.";
+    case 0x8002000Au:
+        return "Out of present range.";
+    case 0x80004005u:
+        return "Unspecified error";
+    case 0x80004003u:
+        return "Invalid pointer";
+    case 0x80004001u:
+        return "Not implemented";
+    case 0x8007000Eu:
+        return "Not enough storage is available to complete this operation.";
+    case 0x80070057u:
+        return "The parameter is incorrect.";
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
 ComError::ComError(std::int32_t code, std::string source, std::string description)
-    : m_code(code)
-    , m_source(std::move(source))
-    , m_description(std::move(description))
-{
-}
+    : m_code(code), m_source(std::move(source)), m_description(std::move(description)) {}
 
-const std::string& ComError::ErrorMessage() const
-{
+const std::string& ComError::ErrorMessage() const {
     if (!m_message.empty())
         return m_message;
     const auto code = static_cast<std::uint32_t>(m_code);

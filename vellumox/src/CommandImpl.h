@@ -2,15 +2,14 @@
 // which persist until removed and are shared by copies of the session.
 #pragma once
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <vellumox/Session.h>
-
 #include "ConnectionImpl.h"
 #include "RecordsetImpl.h"
 #include "engine/Backend.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+#include <vellumox/Session.h>
 
 namespace vellumox {
 
@@ -21,7 +20,9 @@ public:
     void Append(engine::BoundValue param) { m_params.push_back(std::move(param)); }
     void RemoveAll() { m_params.clear(); }
     void SetCommand(const std::string& text, engine::CommandKind kind);
-    void SetActiveConnection(std::shared_ptr<ConnectionImpl> connection) { m_connection = std::move(connection); }
+    void SetActiveConnection(std::shared_ptr<ConnectionImpl> connection) {
+        m_connection = std::move(connection);
+    }
 
     // Runs the command with every bound parameter; throws ComError.
     std::shared_ptr<RecordsetImpl> Execute();

@@ -1,9 +1,9 @@
 #include "ConnectionImpl.h"
 
-#include <cstdlib>
-
 #include "odbc/OdbcSession.h"
 #include "sqlite/SqliteSession.h"
+
+#include <cstdlib>
 
 namespace vellumox {
 
@@ -11,28 +11,24 @@ namespace {
 
 constexpr const char* kSource = "vellumox.Connection";
 
-bool StartsWith(const std::string& text, const char* prefix)
-{
+bool StartsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
-std::string HomeFolder()
-{
+std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home != nullptr ? home : "";
 }
 
 // Where the embedded database lives when the host did not say: the user's
 // application-data folder, as the desktop program would place it.
-std::string DefaultEmbeddedFolder()
-{
+std::string DefaultEmbeddedFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base = (data != nullptr && *data != '\0') ? data : HomeFolder() + "/.local/share";
     return base + "/Local AppWizard-Generated Applications/Novarel";
 }
 
-std::string EmbeddedFolder(const std::string& server, const Options& options)
-{
+std::string EmbeddedFolder(const std::string& server, const Options& options) {
     std::string folder = server;
     if (folder.empty())
         folder = options.embeddedFolder.empty() ? DefaultEmbeddedFolder() : options.embeddedFolder;
@@ -47,33 +43,32 @@ std::string EmbeddedFolder(const std::string& server, const Options& options)
 
 } // namespace
 
-bool IsEmbeddedServer(const std::string& server)
-{
-    return server.empty() || server[0] == '/' || server[0] == '~' || server[0] == '.'
-        || StartsWith(server, "file:");
+bool IsEmbeddedServer(const std::string& server) {
+    return server.empty() || server[0] == '/' || server[0] == '~' || server[0] == '.' ||
+           StartsWith(server, "file:");
 }
 
 void ConnectionImpl::Open(const std::string& server, const std::string& user, const std::string& password,
-                          const std::string& database, const Options& options)
-{
+                          const std::string& database, const Options& options) {
     m_errors.clear();
     m_backend.reset();
     if (IsEmbeddedServer(server)) {
-        m_backend = sqlite::OpenSqliteSession(EmbeddedFolder(server, options), user, password, database,
-                                              m_errors);
+        m_backend =
+            sqlite::OpenSqliteSession(EmbeddedFolder(server, options), user, password, database, m_errors);
     } else {
         m_backend = odbc::OpenOdbcSession(options.odbcDriver, server, user, password, database, m_errors);
     }
 }
 
-std::shared_ptr<const engine::ResultRows> ConnectionImpl::Execute(engine::CommandKind kind, const std::string& text,
-                                                                  const std::vector<engine::BoundValue>& params)
-{
+std::shared_ptr<const engine::ResultRows>
+ConnectionImpl::Execute(engine::CommandKind kind, const std::string& text,
+                        const std::vector<engine::BoundValue>& params) {
     m_errors.clear();
     if (!m_backend) {
-        throw ComError(kConnectionClosed, kSource,
-                       "The connection cannot be used to perform this operation. It is either closed or invalid "
-                       "in this context.");
+        throw ComError(
+            kConnectionClosed, kSource,
+            "The connection cannot be used to perform this operation. It is either closed or invalid "
+            "in this context.");
     }
     return m_backend->Execute(kind, text, params, m_errors);
 }

@@ -2,13 +2,12 @@
 // of the last failing operation.
 #pragma once
 
+#include "engine/Backend.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
 #include <vellumox/Session.h>
-
-#include "engine/Backend.h"
 
 namespace vellumox {
 

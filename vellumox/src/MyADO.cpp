@@ -1,11 +1,10 @@
-#include <vellumox/MyADO.h>
-
-#include <cstdio>
-
 #include "CommandImpl.h"
 #include "ConnectionImpl.h"
 #include "RecordsetImpl.h"
 #include "ValueConversion.h"
+
+#include <cstdio>
+#include <vellumox/MyADO.h>
 
 namespace vellumox {
 
@@ -23,22 +22,19 @@ namespace {
 
 constexpr const char* kNullHandleSource = "vellumox";
 
-CommandImpl& CommandOf(const std::shared_ptr<Command>& command)
-{
+CommandImpl& CommandOf(const std::shared_ptr<Command>& command) {
     if (!command)
         throw ComError(kPointer, kNullHandleSource, "The session has no command; sign in first.");
     return static_cast<CommandImpl&>(*command);
 }
 
-RecordsetImpl& RecordsetOf(const std::shared_ptr<Recordset>& recordset)
-{
+RecordsetImpl& RecordsetOf(const std::shared_ptr<Recordset>& recordset) {
     if (!recordset)
         throw ComError(kPointer, kNullHandleSource, "The session has no result; sign in first.");
     return static_cast<RecordsetImpl&>(*recordset);
 }
 
-void Report(const Options& options, const std::string& text)
-{
+void Report(const Options& options, const std::string& text) {
     if (options.reporter) {
         options.reporter(text);
         return;
@@ -48,22 +44,17 @@ void Report(const Options& options, const std::string& text)
         std::fputc('\n', stderr);
 }
 
-bool IsTrailingSpace(char c)
-{
+bool IsTrailingSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 } // namespace
 
-MyADO::MyADO()
-    : m_options(std::make_shared<Options>())
-{
-}
+MyADO::MyADO() : m_options(std::make_shared<Options>()) {}
 
 MyADO::MyADO(const MyADO& other) = default;
 
-MyADO& MyADO::operator=(const MyADO& other)
-{
+MyADO& MyADO::operator=(const MyADO& other) {
     if (m_pConnection != other.m_pConnection)
         m_pConnection = other.m_pConnection;
     if (m_pCommand != other.m_pCommand)
@@ -75,8 +66,7 @@ MyADO& MyADO::operator=(const MyADO& other)
     return *this;
 }
 
-MyADO::~MyADO()
-{
+MyADO::~MyADO() {
     // Result first, then command, then connection: the last owner of the connection closes it.
     m_pRecordset.reset();
     m_pCommand.reset();
@@ -84,8 +74,7 @@ MyADO::~MyADO()
 }
 
 int MyADO::SetDataSource(const std::string& server, const std::string& user, const std::string& password,
-                         const std::string& database)
-{
+                         const std::string& database) {
     auto connection = std::make_shared<ConnectionImpl>();
     m_pConnection = connection;
     auto command = std::make_shared<CommandImpl>();
@@ -103,50 +92,44 @@ int MyADO::SetDataSource(const std::string& server, const std::string& user, con
     return 1;
 }
 
-void MyADO::BindStringParam(const std::string& name, const std::string& value)
-{
+void MyADO::BindStringParam(const std::string& name, const std::string& value) {
     CommandOf(m_pCommand).Append({name, engine::Value::Txt(value)});
 }
 
-void MyADO::BindIntParam(const std::string& name, std::int32_t value)
-{
+void MyADO::BindIntParam(const std::string& name, std::int32_t value) {
     CommandOf(m_pCommand).Append({name, engine::Value::Int(value)});
 }
 
-void MyADO::BindFloatParam(const std::string& name, float value)
-{
+void MyADO::BindFloatParam(const std::string& name, float value) {
     // Widened exactly: the float's rounding shows in the double that is sent.
     CommandOf(m_pCommand).Append({name, engine::Value::Dbl(static_cast<double>(value))});
 }
 
-void MyADO::RemoveParams()
-{
+void MyADO::RemoveParams() {
     CommandOf(m_pCommand).RemoveAll();
 }
 
 namespace {
 // Tells the host's trace, if any, of a command about to run.
-void Trace(const std::shared_ptr<vellumox::Options>& options, const std::string& command, std::size_t parameters)
-{
+void Trace(const std::shared_ptr<vellumox::Options>& options, const std::string& command,
+           std::size_t parameters) {
     if (options && options->trace)
         options->trace(command, parameters);
 }
 } // namespace
 
-int MyADO::RunStoredProcedure(const std::string& name)
-{
+int MyADO::RunStoredProcedure(const std::string& name) {
     return Run(name, true);
 }
 
-int MyADO::RunTextQuery(const std::string& text)
-{
+int MyADO::RunTextQuery(const std::string& text) {
     return Run(text, false);
 }
 
-int MyADO::Run(const std::string& text, bool storedProcedure)
-{
+int MyADO::Run(const std::string& text, bool storedProcedure) {
     CommandImpl& command = CommandOf(m_pCommand); // setting the command is not covered: raised
-    command.SetCommand(text, storedProcedure ? engine::CommandKind::StoredProcedure : engine::CommandKind::Text);
+    command.SetCommand(text,
+                       storedProcedure ? engine::CommandKind::StoredProcedure : engine::CommandKind::Text);
     Trace(m_options, text, command.ParameterCount());
     try {
         m_pRecordset = command.Execute();
@@ -158,23 +141,19 @@ int MyADO::Run(const std::string& text, bool storedProcedure)
     return 1;
 }
 
-int MyADO::IsConnected()
-{
+int MyADO::IsConnected() {
     return m_bConnected;
 }
 
-int MyADO::IsEOF()
-{
+int MyADO::IsEOF() {
     return RecordsetOf(m_pRecordset).IsEOF() ? -1 : 0;
 }
 
-void MyADO::MoveNext()
-{
+void MyADO::MoveNext() {
     RecordsetOf(m_pRecordset).MoveNext();
 }
 
-std::string MyADO::GetStringField(const std::string& column)
-{
+std::string MyADO::GetStringField(const std::string& column) {
     if (m_bConnected == 0)
         return {};
     try {
@@ -196,8 +175,7 @@ std::string MyADO::GetStringField(const std::string& column)
     }
 }
 
-std::int32_t MyADO::GetIntField(const std::string& column)
-{
+std::int32_t MyADO::GetIntField(const std::string& column) {
     if (m_bConnected == 0)
         return -1;
     try {
@@ -209,8 +187,7 @@ std::int32_t MyADO::GetIntField(const std::string& column)
     }
 }
 
-float MyADO::GetFloatField(const std::string& column)
-{
+float MyADO::GetFloatField(const std::string& column) {
     if (m_bConnected == 0)
         return -1.0f;
     try {
@@ -222,14 +199,12 @@ float MyADO::GetFloatField(const std::string& column)
     }
 }
 
-void MyADO::TESTHR(std::int32_t code)
-{
+void MyADO::TESTHR(std::int32_t code) {
     if (code < 0)
         throw ComError(code);
 }
 
-void MyADO::PrintProviderError()
-{
+void MyADO::PrintProviderError() {
     if (m_bConnected == 0 || !m_pConnection)
         return;
     const std::vector<ProviderError> errors = m_pConnection->Errors();
@@ -247,8 +222,7 @@ void MyADO::PrintProviderError()
     }
 }
 
-void MyADO::PrintComError(const ComError& error)
-{
+void MyADO::PrintComError(const ComError& error) {
     if (m_bConnected == 0)
         return;
     char code[16];
@@ -263,26 +237,22 @@ void MyADO::PrintComError(const ComError& error)
 
 namespace vellumox {
 
-void SetOptions(MyADO& session, Options options)
-{
+void SetOptions(MyADO& session, Options options) {
     SessionAccess::OptionsOf(session) = std::move(options);
 }
 
-const Options& GetOptions(const MyADO& session)
-{
+const Options& GetOptions(const MyADO& session) {
     return SessionAccess::OptionsOf(session);
 }
 
-Engine EngineOf(const MyADO& session)
-{
+Engine EngineOf(const MyADO& session) {
     const auto* connection = static_cast<const ConnectionImpl*>(session.m_pConnection.get());
     if (connection == nullptr || !connection->IsOpen())
         return Engine::None;
     return connection->Backend()->Kind();
 }
 
-std::string DbmsName(const MyADO& session)
-{
+std::string DbmsName(const MyADO& session) {
     const auto* connection = static_cast<const ConnectionImpl*>(session.m_pConnection.get());
     if (connection == nullptr || !connection->IsOpen())
         return {};

@@ -2,22 +2,18 @@
 // returned none.
 #pragma once
 
+#include "engine/Backend.h"
+
 #include <memory>
 #include <string_view>
-
 #include <vellumox/Session.h>
-
-#include "engine/Backend.h"
 
 namespace vellumox {
 
 class RecordsetImpl final : public Recordset {
 public:
     RecordsetImpl() = default; // closed
-    explicit RecordsetImpl(std::shared_ptr<const engine::ResultRows> rows)
-        : m_rows(std::move(rows))
-    {
-    }
+    explicit RecordsetImpl(std::shared_ptr<const engine::ResultRows> rows) : m_rows(std::move(rows)) {}
 
     bool IsEOF() const override;
     void MoveNext();

@@ -2,10 +2,10 @@
 // 32-bit integer and to a 32-bit float. A NULL cannot be converted.
 #pragma once
 
+#include "engine/Backend.h"
+
 #include <cstdint>
 #include <string>
-
-#include "engine/Backend.h"
 
 namespace vellumox {
 

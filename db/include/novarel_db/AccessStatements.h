@@ -4,7 +4,6 @@
 
 #include <string>
 #include <vector>
-
 #include <vellumox/Session.h>
 
 namespace novarel::db {
@@ -29,8 +28,8 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
 bool DbmsFor(vellumox::Engine engine, const std::string& dbmsName, Dbms& dbms);
 
 // Quoting by each engine's rules.
-std::string QuoteSqlServerIdentifier(const std::string& name);  // [na]]me]
-std::string QuotePgIdentifier(const std::string& name);         // "na""me"
-std::string QuoteSqlLiteral(const std::string& text);           // 'it''s'
+std::string QuoteSqlServerIdentifier(const std::string& name); // [na]]me]
+std::string QuotePgIdentifier(const std::string& name);        // "na""me"
+std::string QuoteSqlLiteral(const std::string& text);          // 'it''s'
 
 } // namespace novarel::db

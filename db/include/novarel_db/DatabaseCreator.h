@@ -6,13 +6,13 @@
 namespace novarel::db {
 
 struct PostgresCreateOptions {
-    std::string server;                     // host:port
+    std::string server; // host:port
     std::string driver = "PostgreSQL Unicode";
-    std::string superuser = "postgres";     // an existing superuser to connect as
+    std::string superuser = "postgres"; // an existing superuser to connect as
     std::string superuserPassword;
-    std::string admin;                      // the new administrator login
+    std::string admin; // the new administrator login
     std::string adminPassword;
-    std::string database = "Dove";         // the program always uses "Dove"; tests use others
+    std::string database = "Dove"; // the program always uses "Dove"; tests use others
 };
 
 class DatabaseCreator {

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
 #include <novarel_db/AccessStatements.h>
+#include <string>
 
 namespace novarel::db {
 
@@ -21,8 +20,8 @@ struct DemoOptions {
 };
 
 struct DemoCounts {
-    int grants = 0, projects = 0, approvals = 0, persons = 0, efforts = 0, history = 0,
-        requests = 0, releases = 0, subjects = 0;
+    int grants = 0, projects = 0, approvals = 0, persons = 0, efforts = 0, history = 0, requests = 0,
+        releases = 0, subjects = 0;
 };
 
 class DemoGenerator {

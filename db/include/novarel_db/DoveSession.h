@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
 #include <vellumox/MyADO.h>
 
 namespace novarel::db {

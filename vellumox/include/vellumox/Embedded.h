@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-
 #include <vellumox/Export.h>
 
 namespace vellumox {

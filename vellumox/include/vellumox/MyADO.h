@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-
 #include <vellumox/Export.h>
 #include <vellumox/Session.h>
 
@@ -21,8 +20,8 @@ public:
     MyADO& operator=(const MyADO& other);
     virtual ~MyADO();
 
-    int SetDataSource(const std::string& server, const std::string& user,
-                      const std::string& password, const std::string& database);
+    int SetDataSource(const std::string& server, const std::string& user, const std::string& password,
+                      const std::string& database);
 
     void BindStringParam(const std::string& name, const std::string& value);
     void BindIntParam(const std::string& name, std::int32_t value);

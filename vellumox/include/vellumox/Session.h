@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
 #include <vellumox/Export.h>
 
 class MyADO;
@@ -14,14 +13,14 @@ namespace vellumox {
 
 // Well-known result codes, in the spirit of ADO's.
 enum : std::int32_t {
-    kPointer = static_cast<std::int32_t>(0x80004003),         // no object (null handle)
-    kConnectFailed = static_cast<std::int32_t>(0x80004005),   // connection could not be opened
-    kTypeMismatch = static_cast<std::int32_t>(0x80020005),    // value cannot be converted (e.g. NULL)
-    kStatementFailed = static_cast<std::int32_t>(0x80040E14), // the database refused the command
-    kNoCurrentRow = static_cast<std::int32_t>(0x800A0BCD),    // at end of rows
-    kNoSuchColumn = static_cast<std::int32_t>(0x800A0CC1),    // no column of that name
-    kClosedResult = static_cast<std::int32_t>(0x800A0E78),    // the command returned no rows
-    kOutOfRange = static_cast<std::int32_t>(0x8002000A),      // number does not fit the target type
+    kPointer = static_cast<std::int32_t>(0x80004003),          // no object (null handle)
+    kConnectFailed = static_cast<std::int32_t>(0x80004005),    // connection could not be opened
+    kTypeMismatch = static_cast<std::int32_t>(0x80020005),     // value cannot be converted (e.g. NULL)
+    kStatementFailed = static_cast<std::int32_t>(0x80040E14),  // the database refused the command
+    kNoCurrentRow = static_cast<std::int32_t>(0x800A0BCD),     // at end of rows
+    kNoSuchColumn = static_cast<std::int32_t>(0x800A0CC1),     // no column of that name
+    kClosedResult = static_cast<std::int32_t>(0x800A0E78),     // the command returned no rows
+    kOutOfRange = static_cast<std::int32_t>(0x8002000A),       // number does not fit the target type
     kConnectionClosed = static_cast<std::int32_t>(0x800A0E7D), // command has no open connection
 };
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
 #include <vellumox/Session.h>
 
 namespace vellumox::engine {
@@ -20,10 +19,30 @@ struct Value {
     double number = 0; // Double, and Real (a 32-bit float column) widened
     std::string text;
 
-    static Value Int(std::int64_t v) { Value x; x.kind = Kind::Integer; x.integer = v; return x; }
-    static Value Dbl(double v) { Value x; x.kind = Kind::Double; x.number = v; return x; }
-    static Value Flt(float v) { Value x; x.kind = Kind::Real; x.number = v; return x; }
-    static Value Txt(std::string v) { Value x; x.kind = Kind::Text; x.text = std::move(v); return x; }
+    static Value Int(std::int64_t v) {
+        Value x;
+        x.kind = Kind::Integer;
+        x.integer = v;
+        return x;
+    }
+    static Value Dbl(double v) {
+        Value x;
+        x.kind = Kind::Double;
+        x.number = v;
+        return x;
+    }
+    static Value Flt(float v) {
+        Value x;
+        x.kind = Kind::Real;
+        x.number = v;
+        return x;
+    }
+    static Value Txt(std::string v) {
+        Value x;
+        x.kind = Kind::Text;
+        x.text = std::move(v);
+        return x;
+    }
 };
 
 struct BoundValue {

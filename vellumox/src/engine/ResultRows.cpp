@@ -3,14 +3,12 @@
 namespace vellumox::engine {
 
 namespace {
-char Lower(char c)
-{
+char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 } // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
+bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -20,16 +18,14 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string LowerAscii(std::string_view text)
-{
+std::string LowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         c = Lower(c);
     return out;
 }
 
-int ResultRows::FindColumn(std::string_view name) const
-{
+int ResultRows::FindColumn(std::string_view name) const {
     // Results have few columns; a scan beats building a map for every result.
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (EqualsNoCase(columns[i], name))

@@ -4,8 +4,7 @@ namespace vellumox::odbc {
 
 namespace {
 
-std::string Braced(const std::string& value)
-{
+std::string Braced(const std::string& value) {
     std::string out = "{";
     for (char c : value) {
         out += c;
@@ -17,13 +16,11 @@ std::string Braced(const std::string& value)
 
 // psqlODBC copies these values as written: they must not hold the delimiter nor open
 // with a brace, which it would keep as part of the value.
-bool PlainValueIsSafe(const std::string& value)
-{
+bool PlainValueIsSafe(const std::string& value) {
     return value.find(';') == std::string::npos && (value.empty() || value[0] != '{');
 }
 
-void SplitServer(const std::string& server, std::string& host, std::string& port)
-{
+void SplitServer(const std::string& server, std::string& host, std::string& port) {
     host = server;
     port.clear();
     const auto colon = server.rfind(':');
@@ -45,8 +42,7 @@ void SplitServer(const std::string& server, std::string& host, std::string& port
 
 std::optional<std::string> BuildConnectionString(DriverDialect dialect, const std::string& driver,
                                                  const std::string& server, const std::string& user,
-                                                 const std::string& password, const std::string& database)
-{
+                                                 const std::string& password, const std::string& database) {
     for (const std::string* value : {&driver, &server, &user, &password, &database}) {
         if (value->find('\0') != std::string::npos)
             return std::nullopt;

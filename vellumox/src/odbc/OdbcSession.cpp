@@ -1,9 +1,9 @@
 #include "odbc/OdbcSession.h"
 
-#include <cstring>
-
 #include "odbc/OdbcConnectionString.h"
 #include "odbc/Utf16.h"
+
+#include <cstring>
 
 namespace vellumox::odbc {
 
@@ -14,42 +14,42 @@ constexpr SQLULEN kLoginTimeoutSeconds = 30;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters are UTF-16");
 
-SQLWCHAR* Wide(std::u16string& text)
-{
+SQLWCHAR* Wide(std::u16string& text) {
     return reinterpret_cast<SQLWCHAR*>(text.data());
 }
 
-std::string Narrow(const SQLWCHAR* text, std::size_t length)
-{
+std::string Narrow(const SQLWCHAR* text, std::size_t length) {
     return ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
 // Procedure names go into the call escape as written, so they are held to identifier characters.
-bool IsProcedureName(const std::string& name)
-{
+bool IsProcedureName(const std::string& name) {
     if (name.empty())
         return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
-            || c == '.' || c == '#' || c == '@' || c == '$';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '.' || c == '#' || c == '@' || c == '$';
         if (!ok)
             return false;
     }
     return true;
 }
 
-FetchAs FetchKind(SQLSMALLINT type)
-{
+FetchAs FetchKind(SQLSMALLINT type) {
     switch (type) {
     case SQL_INTEGER:
     case SQL_SMALLINT:
     case SQL_TINYINT:
     case SQL_BIGINT:
-    case SQL_BIT: return FetchAs::Integer;
-    case SQL_REAL: return FetchAs::Real;
+    case SQL_BIT:
+        return FetchAs::Integer;
+    case SQL_REAL:
+        return FetchAs::Real;
     case SQL_FLOAT:
-    case SQL_DOUBLE: return FetchAs::Double;
-    default: return FetchAs::Text;
+    case SQL_DOUBLE:
+        return FetchAs::Double;
+    default:
+        return FetchAs::Text;
     }
 }
 
@@ -58,27 +58,29 @@ FetchAs FetchKind(SQLSMALLINT type)
 OdbcSession::OdbcSession(const std::string& driver, const std::string& server, const std::string& user,
                          const std::string& password, const std::string& database,
                          std::vector<ProviderError>& errors)
-    : m_errors(&errors)
-{
+    : m_errors(&errors) {
     try {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
             Fail(SQL_HANDLE_ENV, SQL_NULL_HANDLE, kConnectFailed, "Cannot start the ODBC driver manager.");
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)))
             Fail(SQL_HANDLE_ENV, m_env, kConnectFailed, "Cannot make an ODBC connection.");
-        SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
+        SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds),
+                           0);
 
         m_psqlOdbc = IsPsqlOdbc(driver);
-        const auto text = BuildConnectionString(m_psqlOdbc ? DriverDialect::PsqlOdbc : DriverDialect::Standard,
-                                                driver, server, user, password, database);
+        const auto text =
+            BuildConnectionString(m_psqlOdbc ? DriverDialect::PsqlOdbc : DriverDialect::Standard, driver,
+                                  server, user, password, database);
         if (!text) {
             Fail(SQL_HANDLE_DBC, SQL_NULL_HANDLE, kConnectFailed,
-                 "The server, user or database name holds characters the ODBC driver '" + driver
-                     + "' cannot take in a connection string.");
+                 "The server, user or database name holds characters the ODBC driver '" + driver +
+                     "' cannot take in a connection string.");
         }
         std::u16string wide = ToUtf16(*text);
-        const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()),
-                                               nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc =
+            SQLDriverConnectW(m_dbc, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()), nullptr, 0,
+                              nullptr, SQL_DRIVER_NOPROMPT);
         std::fill(wide.begin(), wide.end(), u'\0'); // holds the password
         if (!SQL_SUCCEEDED(rc))
             Fail(SQL_HANDLE_DBC, m_dbc, kConnectFailed, "Cannot connect to the server.");
@@ -96,13 +98,11 @@ OdbcSession::OdbcSession(const std::string& driver, const std::string& server, c
     }
 }
 
-OdbcSession::~OdbcSession()
-{
+OdbcSession::~OdbcSession() {
     Close();
 }
 
-void OdbcSession::Close()
-{
+void OdbcSession::Close() {
     if (m_stmt != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
     m_stmt = SQL_NULL_HSTMT;
@@ -117,8 +117,7 @@ void OdbcSession::Close()
     m_env = SQL_NULL_HENV;
 }
 
-bool OdbcSession::IsPsqlOdbc(const std::string& driver)
-{
+bool OdbcSession::IsPsqlOdbc(const std::string& driver) {
     // Look the driver's library up among the installed drivers; psqlODBC reads
     // connection strings its own way.
     SQLCHAR description[512];
@@ -141,8 +140,7 @@ bool OdbcSession::IsPsqlOdbc(const std::string& driver)
     return lower.find("postgres") != std::string::npos;
 }
 
-void OdbcSession::Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code)
-{
+void OdbcSession::Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code) {
     if (handle == SQL_NULL_HANDLE)
         return;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -167,8 +165,8 @@ void OdbcSession::Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t
     }
 }
 
-void OdbcSession::Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code, const std::string& fallback)
-{
+void OdbcSession::Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code,
+                       const std::string& fallback) {
     const std::size_t before = m_errors->size();
     Collect(handleType, handle, code);
     if (m_errors->size() == before)
@@ -176,8 +174,7 @@ void OdbcSession::Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t co
     throw ComError(code, kSource, (*m_errors)[before].description);
 }
 
-void OdbcSession::Describe(SQLSMALLINT columns)
-{
+void OdbcSession::Describe(SQLSMALLINT columns) {
     m_columnNames.clear();
     m_columnKinds.clear();
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
@@ -187,17 +184,18 @@ void OdbcSession::Describe(SQLSMALLINT columns)
         SQLULEN size = 0;
         SQLSMALLINT digits = 0;
         SQLSMALLINT nullable = 0;
-        if (!SQL_SUCCEEDED(SQLDescribeColW(m_stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable)))
+        if (!SQL_SUCCEEDED(
+                SQLDescribeColW(m_stmt, c, name, 256, &nameLength, &type, &size, &digits, &nullable)))
             Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot describe the result.");
-        m_columnNames.push_back(Narrow(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255)));
+        m_columnNames.push_back(
+            Narrow(name, std::min<std::size_t>(static_cast<std::size_t>(nameLength), 255)));
         m_columnKinds.push_back(FetchKind(type));
     }
 }
 
 // Reads a text cell, in pieces when it is longer than the buffer. A NULL leaves the
 // value NULL; rc tells whether the reads succeeded.
-void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN& rc)
-{
+void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN& rc) {
     const SQLLEN bytes = static_cast<SQLLEN>(m_textBuffer.size() * sizeof(SQLWCHAR));
     const std::size_t room = m_textBuffer.size() - 1;
     const auto* chars = reinterpret_cast<const char16_t*>(m_textBuffer.data());
@@ -233,8 +231,7 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
     value = engine::Value::Txt(ToUtf8(m_longText));
 }
 
-std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll()
-{
+std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
     auto rows = std::make_shared<engine::ResultRows>();
     rows->columns = m_columnNames;
     const std::size_t columns = m_columnKinds.size();
@@ -269,7 +266,9 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll()
                     value = engine::Value::Dbl(number);
                 break;
             }
-            case FetchAs::Text: ReadText(c, value, rc); break;
+            case FetchAs::Text:
+                ReadText(c, value, rc);
+                break;
             }
             if (!SQL_SUCCEEDED(rc))
                 Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
@@ -281,9 +280,9 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll()
 }
 
 bool OdbcSession::IsPrepared(engine::CommandKind kind, const std::string& text,
-                             const std::vector<engine::BoundValue>& params) const
-{
-    if (!m_prepared || kind != m_preparedKind || params.size() != m_preparedParams.size() || text != m_preparedText)
+                             const std::vector<engine::BoundValue>& params) const {
+    if (!m_prepared || kind != m_preparedKind || params.size() != m_preparedParams.size() ||
+        text != m_preparedText)
         return false;
     for (std::size_t i = 0; i < params.size(); ++i) {
         if (params[i].value.kind != m_preparedParams[i])
@@ -293,8 +292,7 @@ bool OdbcSession::IsPrepared(engine::CommandKind kind, const std::string& text,
 }
 
 void OdbcSession::Prepare(engine::CommandKind kind, const std::string& text,
-                          const std::vector<engine::BoundValue>& params)
-{
+                          const std::vector<engine::BoundValue>& params) {
     m_prepared = false;
     m_firstDescribed = false;
     m_singleResult = false;
@@ -318,8 +316,7 @@ void OdbcSession::Prepare(engine::CommandKind kind, const std::string& text,
     m_prepared = true;
 }
 
-void OdbcSession::BindParameters(const std::vector<engine::BoundValue>& params)
-{
+void OdbcSession::BindParameters(const std::vector<engine::BoundValue>& params) {
     // The buffers stay in place until SQLExecute has read them.
     const std::size_t count = params.size();
     if (m_paramIndicators.size() < count) {
@@ -357,8 +354,8 @@ void OdbcSession::BindParameters(const std::vector<engine::BoundValue>& params)
             break;
         case engine::Value::Kind::Null:
             indicator = SQL_NULL_DATA;
-            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0,
-                                  &indicator);
+            rc = SQLBindParameter(m_stmt, number, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr,
+                                  0, &indicator);
             break;
         }
         if (!SQL_SUCCEEDED(rc))
@@ -366,10 +363,10 @@ void OdbcSession::BindParameters(const std::vector<engine::BoundValue>& params)
     }
 }
 
-std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKind kind, const std::string& text,
+std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKind kind,
+                                                               const std::string& text,
                                                                const std::vector<engine::BoundValue>& params,
-                                                               std::vector<ProviderError>& errors)
-{
+                                                               std::vector<ProviderError>& errors) {
     m_errors = &errors;
     if (kind == engine::CommandKind::StoredProcedure && !IsProcedureName(text)) {
         errors.push_back({kStatementFailed, "Could not find stored procedure '" + text + "'."});
@@ -391,7 +388,8 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
             if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columns)))
                 Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
             // Describing is what costs; the count is checked so that a changed table shows.
-            const bool cached = first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
+            const bool cached =
+                first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
             if (!cached) {
                 Describe(columns);
                 m_firstDescribed = first;
@@ -419,8 +417,8 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
 
 std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,
                                                  const std::string& user, const std::string& password,
-                                                 const std::string& database, std::vector<ProviderError>& errors)
-{
+                                                 const std::string& database,
+                                                 std::vector<ProviderError>& errors) {
     return std::make_unique<OdbcSession>(driver, server, user, password, database, errors);
 }
 

@@ -1,15 +1,14 @@
 // The ODBC engine: a connection through the unixODBC driver manager.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "engine/Backend.h"
 
 #include <cstdint>
 #include <memory>
+#include <sql.h>
+#include <sqlext.h>
 #include <string>
 #include <vector>
-
-#include "engine/Backend.h"
 
 namespace vellumox::odbc {
 
@@ -33,10 +32,12 @@ private:
     void Close();
     bool IsPsqlOdbc(const std::string& driver);
     void Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code);
-    [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code, const std::string& fallback);
+    [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code,
+                           const std::string& fallback);
     bool IsPrepared(engine::CommandKind kind, const std::string& text,
                     const std::vector<engine::BoundValue>& params) const;
-    void Prepare(engine::CommandKind kind, const std::string& text, const std::vector<engine::BoundValue>& params);
+    void Prepare(engine::CommandKind kind, const std::string& text,
+                 const std::vector<engine::BoundValue>& params);
     void BindParameters(const std::vector<engine::BoundValue>& params);
     void Describe(SQLSMALLINT columns);
     std::shared_ptr<engine::ResultRows> FetchAll();
@@ -76,6 +77,7 @@ private:
 
 std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,
                                                  const std::string& user, const std::string& password,
-                                                 const std::string& database, std::vector<ProviderError>& errors);
+                                                 const std::string& database,
+                                                 std::vector<ProviderError>& errors);
 
 } // namespace vellumox::odbc

@@ -6,15 +6,13 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 }
 
-std::u16string ToUtf16(std::string_view text)
-{
+std::u16string ToUtf16(std::string_view text) {
     std::u16string out;
     ToUtf16(text, out);
     return out;
 }
 
-void ToUtf16(std::string_view text, std::u16string& out)
-{
+void ToUtf16(std::string_view text, std::u16string& out) {
     out.clear();
     out.reserve(text.size());
     std::size_t i = 0;
@@ -60,8 +58,7 @@ void ToUtf16(std::string_view text, std::u16string& out)
     }
 }
 
-std::string ToUtf8(std::u16string_view text)
-{
+std::string ToUtf8(std::u16string_view text) {
     // Most texts are ASCII: copied in one pass, without growing the string a byte at a time.
     std::size_t ascii = 0;
     while (ascii < text.size() && text[ascii] < 0x80)
@@ -74,8 +71,8 @@ std::string ToUtf8(std::u16string_view text)
     out.reserve(text.size() + (text.size() - ascii) * 2);
     for (std::size_t i = ascii; i < text.size(); ++i) {
         char32_t code = text[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF) {
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (code >= 0xD800 && code <= 0xDFFF) {

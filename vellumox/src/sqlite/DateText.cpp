@@ -6,30 +6,25 @@ namespace vellumox::sqlite {
 
 namespace {
 
-bool IsBlank(char c)
-{
+bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-bool IsSeparator(char c)
-{
+bool IsSeparator(char c) {
     return c == '/' || c == '-' || c == '\\';
 }
 
-bool IsLeap(int year)
-{
+bool IsLeap(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-int DaysIn(int year, int month)
-{
+int DaysIn(int year, int month) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeap(year) ? 29 : days[month - 1];
 }
 
 // Reads up to `maxDigits` digits; returns the count read.
-int ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value)
-{
+int ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& value) {
     int count = 0;
     value = 0;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
@@ -43,8 +38,7 @@ int ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& valu
 
 } // namespace
 
-DateParse ParseDateText(std::string_view text, CalendarDate& date)
-{
+DateParse ParseDateText(std::string_view text, CalendarDate& date) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin]))
@@ -80,23 +74,21 @@ DateParse ParseDateText(std::string_view text, CalendarDate& date)
             return DateParse::Invalid;
         date = {numbers[2], numbers[0], numbers[1]};
     }
-    if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1
-        || date.day > DaysIn(date.year, date.month))
+    if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
+        date.day > DaysIn(date.year, date.month))
         return DateParse::Invalid;
     if (date.year == 1900 && date.month == 1 && date.day == 1)
         return DateParse::NoDate;
     return DateParse::Valid;
 }
 
-std::string FormatIso(const CalendarDate& date)
-{
+std::string FormatIso(const CalendarDate& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year % 10000, date.month % 100, date.day % 100);
     return text;
 }
 
-std::string FormatMdy(const CalendarDate& date)
-{
+std::string FormatMdy(const CalendarDate& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month % 100, date.day % 100, date.year % 10000);
     return text;

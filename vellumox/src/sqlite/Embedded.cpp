@@ -1,16 +1,14 @@
-#include <vellumox/Embedded.h>
-#include <vellumox/Session.h>
-
-#include <fcntl.h>
-#include <sodium.h>
-#include <sqlite3.h>
-#include <unistd.h>
+#include "sqlite/SqliteFunctions.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-
-#include "sqlite/SqliteFunctions.h"
+#include <sodium.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <vellumox/Embedded.h>
+#include <vellumox/Session.h>
 
 namespace vellumox {
 
@@ -32,15 +30,14 @@ CREATE TABLE vx_right(role TEXT NOT NULL COLLATE NOCASE, privilege TEXT NOT NULL
                       object TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY(role, privilege, object));
 )sql";
 
-[[noreturn]] void Fail(const std::string& message)
-{
+[[noreturn]] void Fail(const std::string& message) {
     throw ComError(kConnectFailed, kSource, message);
 }
 
 } // namespace
 
-void CreateEmbeddedDatabase(const std::string& folder, const std::string& adminUser, const std::string& adminPassword)
-{
+void CreateEmbeddedDatabase(const std::string& folder, const std::string& adminUser,
+                            const std::string& adminPassword) {
     namespace fs = std::filesystem;
     if (adminUser.empty())
         Fail("The administrator needs a login name.");
@@ -74,27 +71,22 @@ void CreateEmbeddedDatabase(const std::string& folder, const std::string& adminU
             failure = message != nullptr ? message : "cannot create the catalog";
         } else if (!sqlite::HashPassword(adminPassword.data(), adminPassword.size(), hash)) {
             failure = "cannot hash the password";
-        } else if (sqlite3_prepare_v2(db,
-                                      "INSERT INTO vx_login(name, hash) VALUES (?1, ?2);", -1, &insert,
-                                      nullptr)
-                       != SQLITE_OK
-                   || sqlite3_bind_text(insert, 1, adminUser.data(), static_cast<int>(adminUser.size()),
-                                        SQLITE_STATIC)
-                       != SQLITE_OK
-                   || sqlite3_bind_text(insert, 2, hash, -1, SQLITE_STATIC) != SQLITE_OK
-                   || sqlite3_step(insert) != SQLITE_DONE) {
+        } else if (sqlite3_prepare_v2(db, "INSERT INTO vx_login(name, hash) VALUES (?1, ?2);", -1, &insert,
+                                      nullptr) != SQLITE_OK ||
+                   sqlite3_bind_text(insert, 1, adminUser.data(), static_cast<int>(adminUser.size()),
+                                     SQLITE_STATIC) != SQLITE_OK ||
+                   sqlite3_bind_text(insert, 2, hash, -1, SQLITE_STATIC) != SQLITE_OK ||
+                   sqlite3_step(insert) != SQLITE_DONE) {
             failure = sqlite3_errmsg(db);
         } else {
             sqlite3_finalize(insert);
             insert = nullptr;
             if (sqlite3_prepare_v2(db, "INSERT INTO vx_role_member(role, login) VALUES ('db_owner', ?1);", -1,
-                                   &insert, nullptr)
-                    != SQLITE_OK
-                || sqlite3_bind_text(insert, 1, adminUser.data(), static_cast<int>(adminUser.size()),
-                                     SQLITE_STATIC)
-                    != SQLITE_OK
-                || sqlite3_step(insert) != SQLITE_DONE
-                || sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {
+                                   &insert, nullptr) != SQLITE_OK ||
+                sqlite3_bind_text(insert, 1, adminUser.data(), static_cast<int>(adminUser.size()),
+                                  SQLITE_STATIC) != SQLITE_OK ||
+                sqlite3_step(insert) != SQLITE_DONE ||
+                sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &message) != SQLITE_OK) {
                 failure = sqlite3_errmsg(db);
             }
         }

@@ -1,31 +1,28 @@
 #include "sqlite/SqliteFunctions.h"
 
+#include "sqlite/DateText.h"
+
 #include <sodium.h>
 #include <sqlite3.h>
-
 #include <string>
-
-#include "sqlite/DateText.h"
 
 namespace vellumox::sqlite {
 
 namespace {
 
-std::string ArgumentText(sqlite3_value* value)
-{
+std::string ArgumentText(sqlite3_value* value) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string();
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value)))
+                           : std::string();
 }
 
-void InvalidDate(sqlite3_context* context, const std::string& text)
-{
+void InvalidDate(sqlite3_context* context, const std::string& text) {
     const std::string message = "The text '" + text + "' is not a valid date (month/day/year).";
     sqlite3_result_error(context, message.c_str(), -1);
 }
 
 // vx_date(text): the program's month/day/year text as YYYY-MM-DD; no date gives NULL.
-void VxDate(sqlite3_context* context, int, sqlite3_value** argv)
-{
+void VxDate(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
@@ -33,17 +30,21 @@ void VxDate(sqlite3_context* context, int, sqlite3_value** argv)
     const std::string text = ArgumentText(argv[0]);
     CalendarDate date;
     switch (ParseDateText(text, date)) {
-    case DateParse::NoDate: sqlite3_result_null(context); return;
-    case DateParse::Invalid: InvalidDate(context, text); return;
-    case DateParse::Valid: break;
+    case DateParse::NoDate:
+        sqlite3_result_null(context);
+        return;
+    case DateParse::Invalid:
+        InvalidDate(context, text);
+        return;
+    case DateParse::Valid:
+        break;
     }
     const std::string iso = FormatIso(date);
     sqlite3_result_text(context, iso.c_str(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
 }
 
 // vx_mdy(iso): MM/DD/YYYY for the program; no date comes back as empty text.
-void VxMdy(sqlite3_context* context, int, sqlite3_value** argv)
-{
+void VxMdy(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
@@ -51,16 +52,20 @@ void VxMdy(sqlite3_context* context, int, sqlite3_value** argv)
     const std::string text = ArgumentText(argv[0]);
     CalendarDate date;
     switch (ParseDateText(text, date)) {
-    case DateParse::NoDate: sqlite3_result_text(context, "", 0, SQLITE_STATIC); return;
-    case DateParse::Invalid: InvalidDate(context, text); return;
-    case DateParse::Valid: break;
+    case DateParse::NoDate:
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    case DateParse::Invalid:
+        InvalidDate(context, text);
+        return;
+    case DateParse::Valid:
+        break;
     }
     const std::string mdy = FormatMdy(date);
     sqlite3_result_text(context, mdy.c_str(), static_cast<int>(mdy.size()), SQLITE_TRANSIENT);
 }
 
-void VxPasswordHash(sqlite3_context* context, int, sqlite3_value** argv)
-{
+void VxPasswordHash(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
@@ -76,24 +81,21 @@ void VxPasswordHash(sqlite3_context* context, int, sqlite3_value** argv)
 
 } // namespace
 
-bool HashPassword(const char* password, std::size_t length, char* out)
-{
+bool HashPassword(const char* password, std::size_t length, char* out) {
     if (sodium_init() < 0)
         return false;
     return crypto_pwhash_str(out, password, length, crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                             crypto_pwhash_MEMLIMIT_INTERACTIVE)
-        == 0;
+                             crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
 }
 
-int RegisterFunctions(sqlite3* db)
-{
+int RegisterFunctions(sqlite3* db) {
     const int pure = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     int rc = sqlite3_create_function_v2(db, "vx_date", 1, pure, nullptr, VxDate, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "vx_mdy", 1, pure, nullptr, VxMdy, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
-        rc = sqlite3_create_function_v2(db, "vx_password_hash", 1, SQLITE_UTF8, nullptr, VxPasswordHash, nullptr,
-                                        nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "vx_password_hash", 1, SQLITE_UTF8, nullptr, VxPasswordHash,
+                                        nullptr, nullptr, nullptr);
     }
     return rc;
 }

@@ -1,10 +1,9 @@
 #include "sqlite/SqliteSession.h"
 
-#include <sodium.h>
+#include "sqlite/SqliteFunctions.h"
 
 #include <filesystem>
-
-#include "sqlite/SqliteFunctions.h"
+#include <sodium.h>
 
 namespace vellumox::sqlite {
 
@@ -16,12 +15,7 @@ constexpr std::size_t kTextCacheLimit = 128;
 // Runs `flag = value` for the lifetime of the guard.
 class FlagGuard {
 public:
-    FlagGuard(bool& flag, bool value)
-        : m_flag(flag)
-        , m_saved(flag)
-    {
-        m_flag = value;
-    }
+    FlagGuard(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
     ~FlagGuard() { m_flag = m_saved; }
     FlagGuard(const FlagGuard&) = delete;
     FlagGuard& operator=(const FlagGuard&) = delete;
@@ -31,8 +25,7 @@ private:
     bool m_saved;
 };
 
-std::vector<std::string> SplitNames(const std::string& list)
-{
+std::vector<std::string> SplitNames(const std::string& list) {
     std::vector<std::string> names;
     std::size_t begin = 0;
     while (begin <= list.size()) {
@@ -52,8 +45,7 @@ std::vector<std::string> SplitNames(const std::string& list)
     return names;
 }
 
-bool IsOnlyBlankOrComment(std::string_view text)
-{
+bool IsOnlyBlankOrComment(std::string_view text) {
     // sqlite3_prepare leaves a null statement for these; anything else is a statement.
     for (char c : text) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != ';')
@@ -62,16 +54,19 @@ bool IsOnlyBlankOrComment(std::string_view text)
     return true;
 }
 
-engine::Value CellValue(sqlite3_stmt* statement, int column)
-{
+engine::Value CellValue(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return engine::Value::Int(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: return engine::Value::Dbl(sqlite3_column_double(statement, column));
-    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+        return engine::Value::Int(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return engine::Value::Dbl(sqlite3_column_double(statement, column));
+    case SQLITE_NULL:
+        return {};
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const int size = sqlite3_column_bytes(statement, column);
-        return engine::Value::Txt(text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string());
+        return engine::Value::Txt(text != nullptr ? std::string(text, static_cast<std::size_t>(size))
+                                                  : std::string());
     }
     }
 }
@@ -80,17 +75,15 @@ engine::Value CellValue(sqlite3_stmt* statement, int column)
 
 SqliteSession::SqliteSession(const std::string& folder, const std::string& user, const std::string& password,
                              const std::string& database, std::vector<ProviderError>& errors)
-    : m_errors(&errors)
-    , m_user(user)
-{
+    : m_errors(&errors), m_user(user) {
     m_database = database;
     if (m_database.empty() || m_database.find('/') != std::string::npos || m_database[0] == '.')
         m_database = "Dove";
     const std::filesystem::path file = std::filesystem::path(folder) / (m_database + ".sqlite");
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored)) {
-        Fail("Cannot open database \"" + m_database + "\" requested by the login: the file " + file.string()
-                 + " does not exist.",
+        Fail("Cannot open database \"" + m_database + "\" requested by the login: the file " + file.string() +
+                 " does not exist.",
              kConnectFailed);
     }
     const int rc = sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -116,13 +109,11 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
     }
 }
 
-SqliteSession::~SqliteSession()
-{
+SqliteSession::~SqliteSession() {
     Close();
 }
 
-void SqliteSession::Close()
-{
+void SqliteSession::Close() {
     m_procedures.clear();
     m_texts.clear();
     m_lookup = {};
@@ -139,32 +130,27 @@ void SqliteSession::Close()
     m_db = nullptr;
 }
 
-void SqliteSession::Fail(const std::string& message, std::int32_t code)
-{
+void SqliteSession::Fail(const std::string& message, std::int32_t code) {
     if (m_errors != nullptr)
         m_errors->push_back({code, message});
     throw ComError(code, kSource, message);
 }
 
-void SqliteSession::FailStatement(const std::string& message)
-{
+void SqliteSession::FailStatement(const std::string& message) {
     Fail(message, kStatementFailed);
 }
 
-std::string SqliteSession::ErrorText() const
-{
+std::string SqliteSession::ErrorText() const {
     return m_db != nullptr ? sqlite3_errmsg(m_db) : "out of memory";
 }
 
-SqliteStatement& SqliteSession::Internal(SqliteStatement& statement, const char* sql)
-{
+SqliteStatement& SqliteSession::Internal(SqliteStatement& statement, const char* sql) {
     if (!statement && statement.Prepare(m_db, sql) != SQLITE_OK)
         FailStatement(ErrorText());
     return statement;
 }
 
-void SqliteSession::RunInternal(SqliteStatement& statement)
-{
+void SqliteSession::RunInternal(SqliteStatement& statement) {
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement.Handle());
@@ -173,8 +159,7 @@ void SqliteSession::RunInternal(SqliteStatement& statement)
         FailStatement(ErrorText());
 }
 
-void SqliteSession::CheckLogin(const std::string& user, const std::string& password)
-{
+void SqliteSession::CheckLogin(const std::string& user, const std::string& password) {
     const std::string loginFailed = "Login failed for user '" + user + "'.";
     SqliteStatement query;
     if (query.Prepare(m_db, "SELECT hash FROM vx_login WHERE name = ?1") != SQLITE_OK)
@@ -193,8 +178,7 @@ void SqliteSession::CheckLogin(const std::string& user, const std::string& passw
         Fail(loginFailed, kConnectFailed);
 }
 
-void SqliteSession::LoadRights()
-{
+void SqliteSession::LoadRights() {
     m_rights.clear();
     m_owner = false;
     sqlite3_stmt* roles = Internal(m_roles, "SELECT role FROM vx_role_member WHERE login = ?1").Handle();
@@ -207,10 +191,10 @@ void SqliteSession::LoadRights()
     sqlite3_reset(roles);
     sqlite3_clear_bindings(roles);
 
-    sqlite3_stmt* grants = Internal(m_grants,
-                                    "SELECT r.privilege, r.object FROM vx_right r JOIN vx_role_member m "
-                                    "ON m.role = r.role WHERE m.login = ?1")
-                               .Handle();
+    sqlite3_stmt* grants =
+        Internal(m_grants, "SELECT r.privilege, r.object FROM vx_right r JOIN vx_role_member m "
+                           "ON m.role = r.role WHERE m.login = ?1")
+            .Handle();
     sqlite3_bind_text(grants, 1, m_user.data(), static_cast<int>(m_user.size()), SQLITE_STATIC);
     while (sqlite3_step(grants) == SQLITE_ROW) {
         const auto* privilege = reinterpret_cast<const char*>(sqlite3_column_text(grants, 0));
@@ -222,8 +206,7 @@ void SqliteSession::LoadRights()
     sqlite3_clear_bindings(grants);
 }
 
-void SqliteSession::NoteDataVersion()
-{
+void SqliteSession::NoteDataVersion() {
     // Changes to the file, by this connection or another, may alter procedures and rights.
     // The pragma starts a read and so sees other connections' commits; the file
     // control then also counts this connection's own.
@@ -246,19 +229,18 @@ void SqliteSession::NoteDataVersion()
         m_texts.clear(); // their authorization was decided when they were prepared
 }
 
-bool SqliteSession::Allowed(const std::string& privilege, const std::string& object) const
-{
+bool SqliteSession::Allowed(const std::string& privilege, const std::string& object) const {
     if (m_owner)
         return true;
     const std::string lower = engine::LowerAscii(object);
     if (lower.rfind("vx_", 0) == 0 || lower.rfind("sqlite_", 0) == 0)
         return false;
-    return m_rights.count({engine::LowerAscii(privilege), lower}) > 0
-        || (privilege == "execute" && m_rights.count({"execute", "*"}) > 0);
+    return m_rights.count({engine::LowerAscii(privilege), lower}) > 0 ||
+           (privilege == "execute" && m_rights.count({"execute", "*"}) > 0);
 }
 
-int SqliteSession::Authorize(void* self, int action, const char* a, const char*, const char*, const char* inner)
-{
+int SqliteSession::Authorize(void* self, int action, const char* a, const char*, const char*,
+                             const char* inner) {
     auto& session = *static_cast<SqliteSession*>(self);
     if (session.m_trusted || session.m_owner)
         return SQLITE_OK;
@@ -268,14 +250,23 @@ int SqliteSession::Authorize(void* self, int action, const char* a, const char*,
     case SQLITE_FUNCTION:
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
-    case SQLITE_RECURSIVE: return SQLITE_OK;
-    case SQLITE_READ: privilege = "select"; break;
-    case SQLITE_INSERT: privilege = "insert"; break;
-    case SQLITE_UPDATE: privilege = "update"; break;
-    case SQLITE_DELETE: privilege = "delete"; break;
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        privilege = "select";
+        break;
+    case SQLITE_INSERT:
+        privilege = "insert";
+        break;
+    case SQLITE_UPDATE:
+        privilege = "update";
+        break;
+    case SQLITE_DELETE:
+        privilege = "delete";
+        break;
     default:
-        session.m_denied = "The statement is not allowed for login '" + session.m_user
-            + "': only members of db_owner may change the schema or the settings.";
+        session.m_denied = "The statement is not allowed for login '" + session.m_user +
+                           "': only members of db_owner may change the schema or the settings.";
         return SQLITE_DENY;
     }
     // Statements of a trigger or view run on their owner's rights, as ownership chaining does.
@@ -287,19 +278,19 @@ int SqliteSession::Authorize(void* self, int action, const char* a, const char*,
     std::string upper = privilege;
     for (char& c : upper)
         c = static_cast<char>(c - 'a' + 'A');
-    session.m_denied = "The " + upper + " permission was denied on the object '" + object + "', database '"
-        + session.m_database + "', schema 'dbo'.";
+    session.m_denied = "The " + upper + " permission was denied on the object '" + object + "', database '" +
+                       session.m_database + "', schema 'dbo'.";
     return SQLITE_DENY;
 }
 
-SqliteSession::Body& SqliteSession::Procedure(const std::string& name)
-{
+SqliteSession::Body& SqliteSession::Procedure(const std::string& name) {
     const std::string key = engine::LowerAscii(name);
     auto found = m_procedures.find(key);
     if (found != m_procedures.end() && found->second.verified)
         return found->second;
 
-    sqlite3_stmt* lookup = Internal(m_lookup, "SELECT params, body FROM vx_procedure WHERE name = ?1").Handle();
+    sqlite3_stmt* lookup =
+        Internal(m_lookup, "SELECT params, body FROM vx_procedure WHERE name = ?1").Handle();
     sqlite3_bind_text(lookup, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(lookup);
     std::string params;
@@ -334,8 +325,7 @@ SqliteSession::Body& SqliteSession::Procedure(const std::string& name)
     return body;
 }
 
-SqliteSession::Body& SqliteSession::TextCommand(const std::string& text)
-{
+SqliteSession::Body& SqliteSession::TextCommand(const std::string& text) {
     auto found = m_texts.find(text);
     if (found != m_texts.end())
         return found->second;
@@ -346,8 +336,7 @@ SqliteSession::Body& SqliteSession::TextCommand(const std::string& text)
     return body;
 }
 
-bool SqliteSession::PrepareNext(Body& body, bool procedure)
-{
+bool SqliteSession::PrepareNext(Body& body, bool procedure) {
     while (body.next < body.text.size()) {
         if (IsOnlyBlankOrComment(std::string_view(body.text).substr(body.next))) {
             body.next = body.text.size();
@@ -387,8 +376,7 @@ bool SqliteSession::PrepareNext(Body& body, bool procedure)
     return false;
 }
 
-void SqliteSession::BeginAtomic()
-{
+void SqliteSession::BeginAtomic() {
     FlagGuard trusted(m_trusted, true);
     m_ownTransaction.push_back(sqlite3_get_autocommit(m_db) != 0);
     if (m_ownTransaction.back())
@@ -397,8 +385,7 @@ void SqliteSession::BeginAtomic()
         RunInternal(Internal(m_savepoint, "SAVEPOINT vx_call"));
 }
 
-void SqliteSession::EndAtomic(bool commit)
-{
+void SqliteSession::EndAtomic(bool commit) {
     FlagGuard trusted(m_trusted, true);
     const bool own = m_ownTransaction.back();
     m_ownTransaction.pop_back();
@@ -427,9 +414,8 @@ void SqliteSession::EndAtomic(bool commit)
     sqlite3_reset(m_release.Handle());
 }
 
-std::shared_ptr<const engine::ResultRows> SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params,
-                                                             bool procedure, bool wrap)
-{
+std::shared_ptr<const engine::ResultRows>
+SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bool procedure, bool wrap) {
     // One statement is atomic by itself; more run inside a transaction.
     const bool atomic = wrap && !(body.complete && body.steps.size() == 1);
     if (atomic)
@@ -451,10 +437,16 @@ std::shared_ptr<const engine::ResultRows> SqliteSession::Run(Body& body, const s
                 const engine::Value& value = params[source].value;
                 const int index = static_cast<int>(j + 1);
                 switch (value.kind) {
-                case engine::Value::Kind::Null: sqlite3_bind_null(handle, index); break;
-                case engine::Value::Kind::Integer: sqlite3_bind_int64(handle, index, value.integer); break;
+                case engine::Value::Kind::Null:
+                    sqlite3_bind_null(handle, index);
+                    break;
+                case engine::Value::Kind::Integer:
+                    sqlite3_bind_int64(handle, index, value.integer);
+                    break;
                 case engine::Value::Kind::Double:
-                case engine::Value::Kind::Real: sqlite3_bind_double(handle, index, value.number); break;
+                case engine::Value::Kind::Real:
+                    sqlite3_bind_double(handle, index, value.number);
+                    break;
                 case engine::Value::Kind::Text:
                     sqlite3_bind_text(handle, index, value.text.data(), static_cast<int>(value.text.size()),
                                       SQLITE_STATIC);
@@ -497,10 +489,9 @@ std::shared_ptr<const engine::ResultRows> SqliteSession::Run(Body& body, const s
     return last;
 }
 
-std::shared_ptr<const engine::ResultRows> SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
-                                                                 const std::vector<engine::BoundValue>& params,
-                                                                 std::vector<ProviderError>& errors)
-{
+std::shared_ptr<const engine::ResultRows>
+SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
+                       const std::vector<engine::BoundValue>& params, std::vector<ProviderError>& errors) {
     m_errors = &errors;
     FlagGuard trusted(m_trusted, true);
     if (kind == engine::CommandKind::StoredProcedure) {
@@ -512,14 +503,14 @@ std::shared_ptr<const engine::ResultRows> SqliteSession::Execute(engine::Command
             NoteDataVersion();
             Body& body = Procedure(text);
             if (!m_owner && !Allowed("execute", text)) {
-                FailStatement("The EXECUTE permission was denied on the object '" + text + "', database '"
-                              + m_database + "', schema 'dbo'.");
+                FailStatement("The EXECUTE permission was denied on the object '" + text + "', database '" +
+                              m_database + "', schema 'dbo'.");
             }
             if (params.size() > body.declared.size())
                 FailStatement("Procedure or function " + text + " has too many arguments specified.");
             if (params.size() < body.declared.size()) {
-                FailStatement("Procedure or function '" + text + "' expects parameter '@"
-                              + body.declared[params.size()] + "', which was not supplied.");
+                FailStatement("Procedure or function '" + text + "' expects parameter '@" +
+                              body.declared[params.size()] + "', which was not supplied.");
             }
             rows = Run(body, params, true, false);
         } catch (const ComError&) {
@@ -538,8 +529,7 @@ std::shared_ptr<const engine::ResultRows> SqliteSession::Execute(engine::Command
 
 std::unique_ptr<engine::Backend> OpenSqliteSession(const std::string& folder, const std::string& user,
                                                    const std::string& password, const std::string& database,
-                                                   std::vector<ProviderError>& errors)
-{
+                                                   std::vector<ProviderError>& errors) {
     return std::make_unique<SqliteSession>(folder, user, password, database, errors);
 }
 

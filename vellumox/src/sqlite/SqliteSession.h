@@ -2,6 +2,9 @@
 // roles, rights and stored procedures live in the file's vx_ catalog.
 #pragma once
 
+#include "engine/Backend.h"
+#include "sqlite/SqliteStatement.h"
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -9,9 +12,6 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#include "engine/Backend.h"
-#include "sqlite/SqliteStatement.h"
 
 namespace vellumox::sqlite {
 
@@ -63,7 +63,8 @@ private:
     void RunInternal(SqliteStatement& statement);
     SqliteStatement& Internal(SqliteStatement& statement, const char* sql);
     std::string ErrorText() const;
-    static int Authorize(void* self, int action, const char* a, const char* b, const char* db, const char* inner);
+    static int Authorize(void* self, int action, const char* a, const char* b, const char* db,
+                         const char* inner);
 
     sqlite3* m_db = nullptr;
     std::vector<ProviderError>* m_errors = nullptr;

@@ -2,8 +2,7 @@
 
 namespace vellumox::sqlite {
 
-int SqliteStatement::Prepare(sqlite3* db, std::string_view sql, std::size_t* tail)
-{
+int SqliteStatement::Prepare(sqlite3* db, std::string_view sql, std::size_t* tail) {
     sqlite3_finalize(m_handle);
     m_handle = nullptr;
     const char* end = nullptr;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <sqlite3.h>
-
 #include <string_view>
 #include <utility>
 
@@ -11,17 +10,10 @@ namespace vellumox::sqlite {
 class SqliteStatement {
 public:
     SqliteStatement() = default;
-    explicit SqliteStatement(sqlite3_stmt* handle)
-        : m_handle(handle)
-    {
-    }
+    explicit SqliteStatement(sqlite3_stmt* handle) : m_handle(handle) {}
     ~SqliteStatement() { sqlite3_finalize(m_handle); }
-    SqliteStatement(SqliteStatement&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, nullptr))
-    {
-    }
-    SqliteStatement& operator=(SqliteStatement&& other) noexcept
-    {
+    SqliteStatement(SqliteStatement&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept {
         std::swap(m_handle, other.m_handle);
         return *this;
     }
