@@ -9,6 +9,9 @@ int main(int argc, char** argv) {
     // Settings of a test run never touch the user's own.
     QTemporaryDir settingsDir;
     qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
+    // Listing the cases (and running them by hand) needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     platform::SetApplicationIdentity();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
