@@ -9,6 +9,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace novarel {
+
 CLoginDlg::CLoginDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CLoginDlg>()) {
     m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/icons/novarel.png")));
@@ -61,3 +63,5 @@ void CLoginDlg::OnOK() {
     }
     accept();
 }
+
+} // namespace novarel

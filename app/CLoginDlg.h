@@ -10,15 +10,21 @@ namespace Ui {
 class CLoginDlg;
 }
 
+namespace novarel {
+
 class CLoginDlg : public QDialog, public platform::CExchangeForm {
     Q_OBJECT
 public:
     explicit CLoginDlg(QWidget* parent = nullptr);
     ~CLoginDlg() override;
 
-    QString m_userName;
-    QString m_password;
-    QString m_server;
+    // What the fields show when the dialog opens; after OK, what the user typed.
+    void SetUserName(const QString& userName) { m_userName = userName; }
+    void SetPassword(const QString& password) { m_password = password; }
+    void SetServer(const QString& server) { m_server = server; }
+    const QString& UserName() const { return m_userName; }
+    const QString& Password() const { return m_password; }
+    const QString& Server() const { return m_server; }
 
     // Fills the fields from the members, pre-fills the user name for this account and puts the focus
     // in the password field. Runs each time the dialog is shown.
@@ -27,7 +33,6 @@ public:
     void OnOK();
 
     void DoDataExchange(platform::CDataExchange* pDX) override;
-    Ui::CLoginDlg* ui() const { return m_ui.get(); }
 
     // The operating-system account name of this process, at most 199 characters.
     static QString AccountName();
@@ -38,4 +43,9 @@ protected:
 
 private:
     std::unique_ptr<Ui::CLoginDlg> m_ui;
+    QString m_userName;
+    QString m_password;
+    QString m_server;
 };
+
+} // namespace novarel

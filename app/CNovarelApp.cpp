@@ -1,17 +1,21 @@
 #include "CNovarelApp.h"
 
+#include "CAboutDlg.h"
+#include "CLoginDlg.h"
 #include "document/CDoc.h"
+#include "platform/DialogRunner.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
-#include "ui_CAboutDlg.h"
 #include "views/CMainFrame.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QScreen>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <vellumox/Session.h>
+
+namespace novarel {
 
 CNovarelApp::CNovarelApp() = default;
 
@@ -40,11 +44,25 @@ CDoc* CNovarelApp::CreateDocument() {
     return m_doc.get();
 }
 
+bool CNovarelApp::SignIn() {
+    // One dialog for every attempt: it opens again with the values just tried.
+    CLoginDlg dlg;
+    for (;;) {
+        if (platform::RunDialog(dlg) != QDialog::Accepted)
+            return false;
+        if (m_doc->SignIn(dlg.Server(), dlg.UserName(), dlg.Password()))
+            return true;
+        platform::MessageBox(QStringLiteral("Login Failed!"), platform::MessageKind::OkStop);
+    }
+}
+
 bool CNovarelApp::InitInstance() {
     CreateDocument();
     m_frame = std::make_unique<CMainFrame>(m_doc.get());
-    m_frame->m_onFileNew = [this] { OnFileNew(); };
-    m_frame->m_onAppAbout = [this] { OnAppAbout(); };
+    m_frame->Bind(CMainFrame::ID_FILE_NEW, [this] { OnFileNew(); });
+    m_frame->Bind(CMainFrame::ID_APP_ABOUT, [this] { OnAppAbout(); });
+    if (!SignIn())
+        std::exit(1); // giving up the sign-in ends the program before any window shows
     if (!m_doc->OnNewDocument())
         return false;
     // The window is shown before the views fill, so that a long tree build shows its progress.
@@ -65,8 +83,8 @@ void CNovarelApp::OnFileNew() {
 }
 
 void CNovarelApp::OnAppAbout() {
-    QDialog dialog(m_frame.get());
-    Ui::CAboutDlg ui;
-    ui.setupUi(&dialog);
-    dialog.exec();
+    CAboutDlg dialog(m_frame.get());
+    platform::RunDialog(dialog);
 }
+
+} // namespace novarel

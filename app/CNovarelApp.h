@@ -1,7 +1,9 @@
-// The application object: start-up, sign-in through the document, and the application's commands.
+// The application object: start-up, the sign-in, and the application's commands.
 #pragma once
 
 #include <memory>
+
+namespace novarel {
 
 class CDoc;
 class CMainFrame;
@@ -12,7 +14,8 @@ public:
     ~CNovarelApp();
 
     // Creates the document and the hidden main window, signs in, shows the window maximized and
-    // fills the views. False when start-up failed.
+    // fills the views. False when start-up failed. Cancelling the sign-in ends the process with
+    // exit status 1 before any window shows.
     bool InitInstance();
 
     // File New: asks about unsaved edits, then empties the project without a new sign-in.
@@ -22,10 +25,15 @@ public:
     CDoc* Doc() const { return m_doc.get(); }
     CMainFrame* MainFrame() const { return m_frame.get(); }
 
-    // Made before InitInstance signs in, so that tests can replace how the login dialog runs.
+    // The document with the session's settings; InitInstance makes it if it is not there yet.
     CDoc* CreateDocument();
 
 private:
+    // Runs the login dialog until the session connects; false when the user cancelled.
+    bool SignIn();
+
     std::unique_ptr<CDoc> m_doc;
     std::unique_ptr<CMainFrame> m_frame;
 };
+
+} // namespace novarel

@@ -1,10 +1,12 @@
 #include "app/CNovarelApp.h"
+#include "platform/QtMessageService.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
-    CNovarelApp app;
+    novarel::platform::InstallWidgetServices();
+    novarel::CNovarelApp app;
     if (!app.InitInstance())
         return 1;
     return qapp.exec();

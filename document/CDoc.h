@@ -1,5 +1,6 @@
 // The one document: the database session, the current project with its approvals and personnel,
-// the person table, the cost-center table and the two project flags.
+// the person table, the cost-center table and the two project flags. It announces what changed
+// (view hints and signals); it knows nothing of the views, dialogs or the application.
 #pragma once
 
 #include "CEffortRec.h"
@@ -7,19 +8,26 @@
 #include "CProjectRec.h"
 #include "platform/DocView.h"
 
-#include <functional>
+#include <QDate>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 #include <vellumox/MyADO.h>
 
-class CLoginDlg;
-class CViewTreeProject;
-class QTreeWidget;
-class QTreeWidgetItem;
+namespace novarel {
 
 enum ViewHint { HINT_SHOW_PROJECT = 1, HINT_STORE_PROJECT = 2, HINT_REBUILD_TREE = 20 };
+
+// One project line of the tree, as FillStatusNode makes it.
+struct TreeProject {
+    std::int32_t projectId = -1;
+    float costCenter = 0; // exact: the text may show it rounded
+    QString text;         // "812 -- Smith, Anna"
+    int image = 0;        // compliance image
+    QString piName;
+    QString title;
+};
 
 class CDoc : public platform::CDocument {
     Q_OBJECT
@@ -27,7 +35,6 @@ public:
     CDoc();
     ~CDoc() override;
 
-    CViewTreeProject* m_pTreeView = nullptr;
     CProjectRec m_Project;
     MyADO m_ADO;
     // Cost center (matched exactly) to project id; filled while the tree is built.
@@ -38,7 +45,10 @@ public:
     std::int32_t m_bModified = 0;
     std::int32_t m_bNewProject = 1;
 
-    // Signs in on the first call; empties the project on every later one (File New).
+    // Opens the session on database "Dove"; true when connected.
+    bool SignIn(const QString& server, const QString& user, const QString& password);
+    // After the sign-in (the first call) or on File New (every later call, which empties the
+    // project); both rebuild the person table. False while the session is not connected.
     bool OnNewDocument();
 
     int LoadProject(float costCenter);
@@ -48,9 +58,11 @@ public:
     int SaveProject();
     void ClearProjectPersons();
 
-    // Replaces the children of one status item by the projects of that status.
-    void FillStatusNode(QTreeWidget* tree, std::int32_t status, QTreeWidgetItem* statusItem);
-    // Recomputes the compliance image of the tree's selected item from the current project.
+    // The projects of one status, in display order, with their texts and compliance images; fills
+    // the cost-center table. Approvals are measured against `today`.
+    std::vector<TreeProject> FillStatusNode(std::int32_t status, QDate today);
+    // Recomputes the compliance image of the current project from its approvals and announces it
+    // to the tree (SelectedProjectImage).
     void UpdateTreeItemImage();
 
     static int IsDateCurrent(const QString& date, int years);
@@ -66,16 +78,14 @@ public:
     // Returns false when the user chose Cancel or the save failed: the edits stay.
     bool SaveModified();
 
-    // How the login dialog is run; tests replace it to fill and press the dialog's buttons.
-    // Returns the dialog's result (QDialog::Accepted or Rejected).
-    std::function<int(CLoginDlg&)> m_runLoginDialog;
-    // How the process ends when sign-in is cancelled.
-    std::function<void(int)> m_exitProcess;
-
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
+    // The compliance image the selected project's tree item should show now.
+    void SelectedProjectImage(int image);
 
 private:
-    bool SignIn();
+    bool m_opened = false;
 };
+
+} // namespace novarel

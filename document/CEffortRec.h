@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace novarel {
+
 class CEffortRec {
 public:
     std::int32_t PersId = -1;
@@ -16,3 +18,5 @@ public:
     QString Finish;
     QString Review;
 };
+
+} // namespace novarel

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace novarel {
+
 class CPersonRec {
 public:
     std::int32_t PersId = -1;
@@ -17,3 +19,5 @@ public:
     QString NIH;
     QString Others;
 };
+
+} // namespace novarel

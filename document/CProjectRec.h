@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cstdint>
 
+namespace novarel {
+
 inline constexpr const char* kDefaultHumanAssurance = "FWA 2958";
 inline constexpr const char* kDefaultAnimalAssurance = "A7162-05";
 
@@ -53,3 +55,5 @@ public:
         CostCenter = 0.0f;
     }
 };
+
+} // namespace novarel

@@ -1,6 +1,6 @@
 #include "Clock.h"
 
-namespace platform {
+namespace novarel::platform {
 namespace {
 std::optional<QDate>& Fixed() {
     static std::optional<QDate> day;
@@ -15,4 +15,4 @@ void SetToday(std::optional<QDate> day) {
     Fixed() = day;
 }
 
-} // namespace platform
+} // namespace novarel::platform

@@ -4,7 +4,7 @@
 #include <QDate>
 #include <optional>
 
-namespace platform {
+namespace novarel::platform {
 
 QDate Today();
 void SetToday(std::optional<QDate> day); // nullopt: the local clock again
@@ -17,4 +17,4 @@ public:
     ScopedToday& operator=(const ScopedToday&) = delete;
 };
 
-} // namespace platform
+} // namespace novarel::platform

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace platform {
+namespace novarel::platform {
 
 void CDataExchange::Fail(QWidget* control, const QString& message, bool selectText) {
     MessageBox(message, MessageKind::OkStop);
@@ -131,4 +131,4 @@ void DDX_CBString(CDataExchange* pDX, QComboBox* combo, QString& value) {
         combo->setEditText(value);
 }
 
-} // namespace platform
+} // namespace novarel::platform

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-namespace platform {
+namespace novarel::platform {
 
 // Thrown by CDataExchange::Fail and caught by CExchangeForm::UpdateData.
 struct ExchangeFailure {};
@@ -58,4 +58,4 @@ void DDX_CBIndex(CDataExchange* pDX, QComboBox* combo, int& index);
 // putting the text into the edit part.
 void DDX_CBString(CDataExchange* pDX, QComboBox* combo, QString& value);
 
-} // namespace platform
+} // namespace novarel::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace novarel::platform {
 
 CDocument::~CDocument() {
     for (CView* view : m_views)
@@ -48,4 +48,4 @@ CView::~CView() {
         m_document->RemoveView(this);
 }
 
-} // namespace platform
+} // namespace novarel::platform

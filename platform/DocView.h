@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-namespace platform {
+namespace novarel::platform {
 
 class CView;
 
@@ -47,4 +47,4 @@ private:
     CDocument* m_document = nullptr;
 };
 
-} // namespace platform
+} // namespace novarel::platform

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace platform {
+namespace novarel::platform {
 namespace {
 
 class QtFileDialogService final : public FileDialogService {
@@ -77,4 +77,4 @@ QString GetSaveFileName(const SaveFileRequest& request) {
     }
 }
 
-} // namespace platform
+} // namespace novarel::platform

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-namespace platform {
+namespace novarel::platform {
 
 struct SaveFileRequest {
     QString filter;       // in the "Description|pattern|...||" form the program writes
@@ -33,4 +33,4 @@ QString QtFilterFromPairs(const QString& pairs);
 // a name again. Returns the path, or an empty text when the user cancelled.
 QString GetSaveFileName(const SaveFileRequest& request);
 
-} // namespace platform
+} // namespace novarel::platform

@@ -1,6 +1,6 @@
 #include "Layout.h"
 
-namespace platform {
+namespace novarel::platform {
 
 QSplitter* MakeSplitter(Qt::Orientation orientation, QWidget* parent,
                         std::initializer_list<std::pair<QWidget*, int>> panes) {
@@ -30,4 +30,4 @@ int CTabWindow::AddTab(QWidget* page, const QString& title, const QIcon& icon) {
     return addTab(page, icon, title);
 }
 
-} // namespace platform
+} // namespace novarel::platform

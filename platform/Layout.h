@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace platform {
+namespace novarel::platform {
 
 // A static splitter holding the panes in order; each pane's number is its initial size in pixels
 // along the splitter's direction.
@@ -38,4 +38,4 @@ protected:
     QWidget* ExchangeWidget() override { return this; }
 };
 
-} // namespace platform
+} // namespace novarel::platform

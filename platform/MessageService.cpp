@@ -1,55 +1,38 @@
 #include "MessageService.h"
 
-#include <QApplication>
-#include <QMessageBox>
+#include <cstdio>
 
-namespace platform {
+namespace novarel::platform {
 namespace {
 
-class QtMessageService final : public MessageService {
+class StderrMessageService final : public MessageService {
 public:
     int Show(const QString& text, MessageKind kind) override {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(QString::fromLatin1(kAppTitle));
-        box.setText(text);
-        switch (kind) {
-        case MessageKind::OkStop:
-            box.setIcon(QMessageBox::Critical);
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        case MessageKind::Ok:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        case MessageKind::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case MessageKind::YesNoInfo:
-            box.setIcon(QMessageBox::Information);
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case MessageKind::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
-        switch (box.exec()) {
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        case QMessageBox::Ok:
-            return IDOK;
-        default:
-            return IDCANCEL;
-        }
+        std::fprintf(stderr, "%s: %s\n", kAppTitle, text.toLocal8Bit().constData());
+        return DefaultAnswer(kind);
     }
 };
 
 std::shared_ptr<MessageService>& Current() {
-    static std::shared_ptr<MessageService> service = std::make_shared<QtMessageService>();
+    static std::shared_ptr<MessageService> service = std::make_shared<StderrMessageService>();
     return service;
 }
 
 } // namespace
+
+int DefaultAnswer(MessageKind kind) {
+    switch (kind) {
+    case MessageKind::OkStop:
+    case MessageKind::Ok:
+        return IDOK;
+    case MessageKind::YesNo:
+    case MessageKind::YesNoInfo:
+        return IDNO;
+    case MessageKind::YesNoCancel:
+        return IDCANCEL;
+    }
+    return IDCANCEL;
+}
 
 MessageService& Messages() {
     return *Current();
@@ -57,8 +40,8 @@ MessageService& Messages() {
 
 std::shared_ptr<MessageService> InstallMessageService(std::shared_ptr<MessageService> service) {
     auto previous = Current();
-    Current() = service ? std::move(service) : std::make_shared<QtMessageService>();
+    Current() = service ? std::move(service) : std::make_shared<StderrMessageService>();
     return previous;
 }
 
-} // namespace platform
+} // namespace novarel::platform

@@ -4,9 +4,7 @@
 #include <QString>
 #include <memory>
 
-class QWidget;
-
-namespace platform {
+namespace novarel::platform {
 
 // The kinds of box the program shows.
 enum class MessageKind {
@@ -28,14 +26,20 @@ public:
     virtual int Show(const QString& text, MessageKind kind) = 0;
 };
 
-// The service in use; a Qt message box service unless one was installed.
+// The service in use. The program installs the Qt message boxes at start (InstallWidgetServices);
+// until something is installed, boxes are written to standard error and answered OK, No or Cancel,
+// so that code without a window system never waits for a box nobody sees.
 MessageService& Messages();
-// Installs a service (tests install a recorder); returns the previous one. Null restores the default.
+// Installs a service (tests install a recorder); returns the previous one. Null restores the
+// standard-error service.
 std::shared_ptr<MessageService> InstallMessageService(std::shared_ptr<MessageService> service);
+
+// The answer a box gives when nobody chooses: OK, or No/Cancel for questions.
+int DefaultAnswer(MessageKind kind);
 
 // Shorthand used throughout the program.
 inline int MessageBox(const QString& text, MessageKind kind = MessageKind::OkStop) {
     return Messages().Show(text, kind);
 }
 
-} // namespace platform
+} // namespace novarel::platform

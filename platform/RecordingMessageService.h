@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-namespace platform {
+namespace novarel::platform {
 
 struct RecordedMessage {
     QString text;
@@ -44,20 +44,6 @@ public:
     void Clear() { m_messages.clear(); }
 
 private:
-    static int DefaultAnswer(MessageKind kind) {
-        switch (kind) {
-        case MessageKind::OkStop:
-        case MessageKind::Ok:
-            return IDOK;
-        case MessageKind::YesNo:
-        case MessageKind::YesNoInfo:
-            return IDNO;
-        case MessageKind::YesNoCancel:
-            return IDCANCEL;
-        }
-        return IDCANCEL;
-    }
-
     std::deque<int> m_script;
     std::vector<RecordedMessage> m_messages;
     std::function<void(const RecordedMessage&)> m_onShow;
@@ -80,4 +66,4 @@ private:
     std::shared_ptr<MessageService> m_previous;
 };
 
-} // namespace platform
+} // namespace novarel::platform

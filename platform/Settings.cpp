@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-namespace platform {
+namespace novarel::platform {
 
 void SetApplicationIdentity() {
     QCoreApplication::setOrganizationName(QString::fromLatin1(kSettingsOrganization));
@@ -21,4 +21,4 @@ QVariant Setting(const QString& section, const QString& key, const QVariant& fal
     return settings->value(key, fallback);
 }
 
-} // namespace platform
+} // namespace novarel::platform

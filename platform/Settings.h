@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-namespace platform {
+namespace novarel::platform {
 
 inline constexpr const char* kSettingsOrganization = "Local AppWizard-Generated Applications";
 inline constexpr const char* kSettingsApplication = "Novarel";
@@ -18,4 +18,4 @@ std::unique_ptr<QSettings> OpenSettings();
 // Reads one value, e.g. Setting("Login", account) or Setting("", "InitialLoginPassword").
 QVariant Setting(const QString& section, const QString& key, const QVariant& fallback = {});
 
-} // namespace platform
+} // namespace novarel::platform

@@ -12,6 +12,7 @@ packages=(
   libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
+  clang-format
 )
 
 SUDO=""

@@ -2,6 +2,7 @@
 
 #include "CViewTreeProject.h"
 #include "document/CDoc.h"
+#include "platform/DialogRunner.h"
 #include "platform/Layout.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+namespace novarel {
 namespace {
 QIcon Icon(const char* name) {
     return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
@@ -66,6 +68,7 @@ void CMainFrame::CreateActions() {
          QKeySequence(Qt::CTRL | Qt::Key_N)},
         // The menu shows Ctrl+G, but no key is bound to it.
         {ID_NEW_GRANT, "&New Grant\tCtrl+G", "Create a new grant", " New Grant", "tb_new_grant", {}},
+        {ID_NEW_PERSON, "New Person", "Enter a new person into the database.", nullptr, "tb_new_person", {}},
         {ID_FILE_SAVE, "&Save", "Save the active document", "Save", "tb_save",
          QKeySequence(Qt::CTRL | Qt::Key_S)},
         {ID_FILE_PRINT, "&Print...", "Print the active document", "Print", "tb_print",
@@ -78,7 +81,10 @@ void CMainFrame::CreateActions() {
          nullptr,
          {}},
         {ID_APP_EXIT, "E&xit", "Quit the application; prompts to save documents", nullptr, nullptr, {}},
+        {ID_IRB, "IRB", "Add or Edit IRB", "Add or Edit IRB", "tb_irb", {}},
         {ID_DELETE_PROJECT, "Delete Project", "Delete Project", nullptr, nullptr, {}},
+        {ID_RELEASE_SUBJECTS, "Release Subject Data", "Release Subject Data", nullptr, nullptr, {}},
+        {ID_OTHER_SUPPORT, "Other Support", "", nullptr, nullptr, {}},
         {ID_ACCESS_REPORTS, "Access Reports", "Generate Access Table", nullptr, nullptr, {}},
         {ID_REFRESH, "Refresh", "Refresh the Menu Tree", nullptr, "tb_refresh", {}},
         {ID_VIEW_TOOLBAR, "&Toolbar", "Show or hide the toolbar", nullptr, nullptr, {}},
@@ -105,38 +111,38 @@ void CMainFrame::CreateActions() {
         if (!d.keys.isEmpty())
             action->setShortcut(d.keys);
         action->setData(d.id);
+        // Nobody handles a command until it is bound; until then it shows disabled.
+        action->setEnabled(false);
         m_actions[d.id] = action;
     }
     // Pane switching works from anywhere in the window.
     addAction(Action(ID_NEXT_PANE));
     addAction(Action(ID_PREV_PANE));
 
-    connect(Action(ID_FILE_NEW), &QAction::triggered, this, [this] {
-        if (m_onFileNew)
-            m_onFileNew();
-    });
-    connect(Action(ID_NEW_GRANT), &QAction::triggered, m_doc, &CDoc::OnNewGrant);
-    connect(Action(ID_FILE_SAVE), &QAction::triggered, m_doc, &CDoc::OnFileSave);
-    // Nothing prints: the document has no printable form.
-    Action(ID_FILE_PRINT)->setEnabled(false);
-    Action(ID_FILE_PRINT_PREVIEW)->setEnabled(false);
-    connect(Action(ID_FILE_PRINT_SETUP), &QAction::triggered, this, &CMainFrame::OnFilePrintSetup);
-    connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
-    connect(Action(ID_DELETE_PROJECT), &QAction::triggered, m_doc, &CDoc::OnDeleteProject);
-    connect(Action(ID_ACCESS_REPORTS), &QAction::triggered, m_doc, &CDoc::OnAccessReports);
-    connect(Action(ID_REFRESH), &QAction::triggered, m_doc, &CDoc::OnRefresh);
-    connect(Action(ID_APP_ABOUT), &QAction::triggered, this, [this] {
-        if (m_onAppAbout)
-            m_onAppAbout();
-    });
-    connect(Action(ID_NEXT_PANE), &QAction::triggered, this, [this] { OnNextPane(1); });
-    connect(Action(ID_PREV_PANE), &QAction::triggered, this, [this] { OnNextPane(-1); });
+    // Print and Print Preview stay unbound: the document has no printable form.
+    Bind(ID_NEW_GRANT, [this] { m_doc->OnNewGrant(); });
+    Bind(ID_FILE_SAVE, [this] { m_doc->OnFileSave(); });
+    Bind(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
+    Bind(ID_APP_EXIT, [this] { close(); });
+    Bind(ID_DELETE_PROJECT, [this] { m_doc->OnDeleteProject(); });
+    Bind(ID_ACCESS_REPORTS, [this] { m_doc->OnAccessReports(); });
+    Bind(ID_REFRESH, [this] { m_doc->OnRefresh(); });
+    Bind(ID_NEXT_PANE, [this] { OnNextPane(1); });
+    Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
+}
+
+void CMainFrame::Bind(Command id, std::function<void()> handler) {
+    QAction* action = Action(id);
+    disconnect(action, &QAction::triggered, nullptr, nullptr);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    action->setEnabled(true);
 }
 
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(Action(ID_FILE_NEW));
     file->addAction(Action(ID_NEW_GRANT));
+    file->addAction(Action(ID_NEW_PERSON));
     file->addAction(Action(ID_FILE_SAVE));
     file->addSeparator();
     file->addAction(Action(ID_FILE_PRINT));
@@ -146,9 +152,13 @@ void CMainFrame::CreateMenus() {
     file->addAction(Action(ID_APP_EXIT));
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->addAction(Action(ID_IRB));
     tools->addAction(Action(ID_DELETE_PROJECT));
+    tools->addSeparator();
+    tools->addAction(Action(ID_RELEASE_SUBJECTS));
 
     QMenu* reports = menuBar()->addMenu(QStringLiteral("&Reports"));
+    reports->addAction(Action(ID_OTHER_SUPPORT));
     reports->addAction(Action(ID_ACCESS_REPORTS));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -166,7 +176,7 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->setMovable(true);
     m_toolBar->setFloatable(true);
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
-    for (Command id : {ID_FILE_NEW, ID_NEW_GRANT, ID_REFRESH, ID_FILE_SAVE})
+    for (Command id : {ID_FILE_NEW, ID_NEW_GRANT, ID_NEW_PERSON, ID_IRB, ID_REFRESH, ID_FILE_SAVE})
         m_toolBar->addAction(Action(id));
     m_toolBar->addSeparator();
     m_toolBar->addAction(Action(ID_FILE_PRINT));
@@ -181,6 +191,7 @@ void CMainFrame::CreateToolBar() {
     QAction* toggle = Action(ID_VIEW_TOOLBAR);
     toggle->setCheckable(true);
     toggle->setChecked(true);
+    toggle->setEnabled(true);
     connect(toggle, &QAction::toggled, m_toolBar, &QToolBar::setVisible);
     connect(m_toolBar, &QToolBar::visibilityChanged, toggle, &QAction::setChecked);
 }
@@ -206,6 +217,7 @@ void CMainFrame::CreateStatusBar() {
     QAction* toggle = Action(ID_VIEW_STATUS_BAR);
     toggle->setCheckable(true);
     toggle->setChecked(true);
+    toggle->setEnabled(true);
     connect(toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
 }
 
@@ -257,7 +269,8 @@ void CMainFrame::OnNextPane(int step) {
 void CMainFrame::OnFilePrintSetup() {
     QPrinter printer;
     QPageSetupDialog dialog(&printer, this);
-    dialog.exec();
+    dialog.setObjectName(QStringLiteral("pageSetupDlg"));
+    platform::RunDialog(dialog);
 }
 
 void CMainFrame::OnBuildProgress(int projects, const QString& status) {
@@ -303,3 +316,5 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
+
+} // namespace novarel

@@ -7,13 +7,16 @@
 #include <functional>
 #include <map>
 
-class CDoc;
-class CViewTreeProject;
 class QAction;
 class QLabel;
 class QProgressBar;
 class QSplitter;
 class QToolBar;
+
+namespace novarel {
+
+class CDoc;
+class CViewTreeProject;
 
 namespace platform {
 class CTabWindow;
@@ -26,14 +29,18 @@ public:
     enum Command {
         ID_FILE_NEW = 57600,
         ID_NEW_GRANT = 32771,
+        ID_NEW_PERSON = 32772,
         ID_FILE_SAVE = 57603,
         ID_FILE_PRINT = 57607,
         ID_FILE_PRINT_PREVIEW = 57609,
         ID_FILE_PRINT_SETUP = 57606,
         ID_APP_EXIT = 57665,
+        ID_IRB = 32777,
         ID_DELETE_PROJECT = 32779,
+        ID_OTHER_SUPPORT = 32778,
         ID_ACCESS_REPORTS = 32780,
         ID_REFRESH = 32774,
+        ID_RELEASE_SUBJECTS = 32775,
         ID_VIEW_TOOLBAR = 59392,
         ID_VIEW_STATUS_BAR = 59393,
         ID_APP_ABOUT = 57664,
@@ -45,6 +52,8 @@ public:
     ~CMainFrame() override;
 
     QAction* Action(Command id) const;
+    // Gives a command its handler and enables it; a command without one stays disabled.
+    void Bind(Command id, std::function<void()> handler);
     QToolBar* ToolBar() const { return m_toolBar; }
     CViewTreeProject* Tree() const { return m_tree; }
     platform::CTabWindow* TabWindow() const { return m_tabs; }
@@ -52,10 +61,6 @@ public:
     QSplitter* RootSplitter() const { return m_root; }
     QSplitter* RightSplitter() const { return m_right; }
     QLabel* IndicatorLabel(int index) const { return m_indicators[index]; }
-
-    // File New and About belong to the application; it connects them here.
-    std::function<void()> m_onFileNew;
-    std::function<void()> m_onAppAbout;
 
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);
@@ -91,3 +96,5 @@ private:
     QString m_progressStatus;
     QSet<QObject*> m_noTipButtons;
 };
+
+} // namespace novarel

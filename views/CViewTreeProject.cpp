@@ -2,10 +2,12 @@
 
 #include "TreeImages.h"
 #include "document/CDoc.h"
+#include "platform/Clock.h"
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
 
+namespace novarel {
 namespace {
 struct StatusNode {
     const char* text;
@@ -27,13 +29,10 @@ CViewTreeProject::CViewTreeProject(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CViewTreeProject::OnSelectionChanged);
+    connect(this, &QWidget::customContextMenuRequested, this, [this] { emit FindProjectRequested(); });
 }
 
-CViewTreeProject::~CViewTreeProject() {
-    // The document outlives its views: it must not keep pointing at this one.
-    if (CDoc* doc = Doc(); doc && doc->m_pTreeView == this)
-        doc->m_pTreeView = nullptr;
-}
+CViewTreeProject::~CViewTreeProject() = default;
 
 CDoc* CViewTreeProject::Doc() const {
     return static_cast<CDoc*>(GetDocument());
@@ -43,7 +42,9 @@ void CViewTreeProject::OnInitialUpdate() {
     CDoc* doc = Doc();
     if (!doc || doc->m_bFirstOpen == 0)
         return; // File New leaves the tree as it is
-    doc->m_pTreeView = this;
+    // The document announces the selected project's new image; the tree shows it.
+    connect(doc, &CDoc::SelectedProjectImage, this, &CViewTreeProject::SetSelectedItemImage,
+            Qt::UniqueConnection);
     setRootIsDecorated(true);
     setItemsExpandable(true);
     setDragEnabled(false);
@@ -70,11 +71,24 @@ void CViewTreeProject::BuildTree() {
         SetItemImages(item, IMG_FOLDER, IMG_FOLDER);
         nodes.push_back(item);
     }
+    // One day for the whole build: every approval is measured against the same today.
+    const QDate today = platform::Today();
     int placed = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         emit BuildProgress(placed, nodes[i]->text(0));
-        if (doc)
-            doc->FillStatusNode(this, kStatusNodes[i].status, nodes[i]);
+        if (!doc)
+            continue;
+        const std::vector<TreeProject> projects = doc->FillStatusNode(kStatusNodes[i].status, today);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(static_cast<int>(projects.size()));
+        for (const TreeProject& project : projects) {
+            auto* item = new QTreeWidgetItem(QStringList{project.text});
+            SetItemImages(item, project.image, IMG_FOLDER_OPEN);
+            item->setData(0, RoleCostCenter, project.costCenter);
+            item->setData(0, RoleProjectId, project.projectId);
+            items.push_back(item);
+        }
+        nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
     root->setExpanded(false);
@@ -99,3 +113,5 @@ void CViewTreeProject::OnSelectionChanged() {
     if (costCenter.isValid())
         Doc()->LoadProject(costCenter.toFloat());
 }
+
+} // namespace novarel

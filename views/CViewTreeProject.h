@@ -5,6 +5,8 @@
 
 #include <QTreeWidget>
 
+namespace novarel {
+
 class CDoc;
 
 class CViewTreeProject : public QTreeWidget, public platform::CView {
@@ -26,9 +28,13 @@ signals:
     // While the tree is built: projects placed so far, and the status node being filled.
     void BuildProgress(int projects, const QString& status);
     void BuildFinished(int projects);
+    // A right click anywhere in the tree: the Find Project dialog's turn.
+    void FindProjectRequested();
 
 private:
     void OnSelectionChanged();
 
     bool m_building = false;
 };
+
+} // namespace novarel

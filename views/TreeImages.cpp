@@ -3,21 +3,7 @@
 #include <QTreeWidgetItem>
 #include <array>
 
-int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpired) {
-    if (!hasIrb && !hasIacuc)
-        return IMG_NO_APPROVALS;
-    if (hasIrb && !hasIacuc)
-        return irbExpired ? IMG_IRB_EXPIRED : IMG_ALL_CURRENT;
-    if (!hasIrb)
-        return iacucExpired ? IMG_IACUC_EXPIRED : IMG_IACUC_CURRENT;
-    if (irbExpired && iacucExpired)
-        return IMG_BOTH_EXPIRED;
-    if (irbExpired)
-        return IMG_IRB_EXPIRED;
-    if (iacucExpired)
-        return IMG_IACUC_EXPIRED;
-    return IMG_ALL_CURRENT;
-}
+namespace novarel {
 
 QIcon TreeIcon(int image) {
     static const std::array<const char*, 8> files = {"green_circle",  "red_circle",   "blue_square",
@@ -42,3 +28,5 @@ void SetItemImages(QTreeWidgetItem* item, int image, int selectedImage) {
     item->setIcon(0, *it);
     item->setData(0, RoleImage, image);
 }
+
+} // namespace novarel

@@ -5,6 +5,7 @@
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
+#include "platform/DialogRunner.h"
 #include "views/CMainFrame.h"
 #include "views/CViewTreeProject.h"
 
@@ -21,6 +22,8 @@
 #include <novarel_db/DoveSession.h>
 #include <string>
 #include <vector>
+
+using namespace novarel;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -73,13 +76,25 @@ Result Measure(const Target& t, int runs) {
     auto options = vellumox::GetOptions(doc->m_ADO);
     options.odbcDriver = "PostgreSQL Unicode";
     vellumox::SetOptions(doc->m_ADO, options);
-    doc->m_runLoginDialog = [&](CLoginDlg& dlg) {
-        dlg.m_userName = QString::fromStdString(t.user);
-        dlg.m_password = QString::fromStdString(t.password);
-        dlg.m_server = QString::fromStdString(t.server);
-        return static_cast<int>(QDialog::Accepted);
+    // The login dialog answers at once with the target's credentials.
+    class SignInRunner : public platform::DialogRunner {
+    public:
+        explicit SignInRunner(const Target& target) : m_target(target) {}
+        int Run(QDialog& dialog) override {
+            auto& dlg = dynamic_cast<CLoginDlg&>(dialog);
+            dlg.SetUserName(QString::fromStdString(m_target.user));
+            dlg.SetPassword(QString::fromStdString(m_target.password));
+            dlg.SetServer(QString::fromStdString(m_target.server));
+            return QDialog::Accepted;
+        }
+
+    private:
+        const Target& m_target;
     };
-    if (!app.InitInstance()) {
+    const auto previous = platform::InstallDialogRunner(std::make_shared<SignInRunner>(t));
+    const bool started = app.InitInstance();
+    platform::InstallDialogRunner(previous);
+    if (!started) {
         std::fprintf(stderr, "sign-in failed on %s\n", t.name.c_str());
         std::exit(1);
     }

@@ -17,7 +17,7 @@ ORDER BY CC, ProjectId;
 --@procedure uspGetCertApprovalbyProjectId(ProjectId)
 SELECT Type, vx_mdy(ApprovalDate) AS ApprovalDate, Name
 FROM approvals WHERE ProjectId = @ProjectId
-ORDER BY ApprovalDate NULLS LAST, ApprovalId;
+ORDER BY approvals.ApprovalDate NULLS LAST, ApprovalId;
 
 --@procedure uspLoadProject(projectid)
 -- A project without a grant gives GrantId -1; no amount gives -999.
@@ -35,7 +35,7 @@ WHERE p.ProjectId = @projectid;
 --@procedure uspLoadCertsbyProjectId(projectid)
 SELECT Type, vx_mdy(ApprovalDate) AS ApprovalDate, Name, IdNo, Review
 FROM approvals WHERE ProjectId = @projectid
-ORDER BY ApprovalDate NULLS LAST, ApprovalId;
+ORDER BY approvals.ApprovalDate NULLS LAST, ApprovalId;
 
 --@procedure uspLoadPersbyProjectId(projectid)
 -- Principal investigators first, then by name.
@@ -310,7 +310,7 @@ ORDER BY Start NULLS FIRST, PEId;
 --@procedure uspLoadRequests(ProjectId)
 SELECT Title, vx_mdy(RequestDate) AS RequestDate, Subjects AS c
 FROM releaserequests WHERE ProjectId = @ProjectId
-ORDER BY RequestDate DESC, RequestId;
+ORDER BY releaserequests.RequestDate DESC, RequestId;
 
 --@procedure uspLoadReleases(ProjectId)
 SELECT r.Title, vx_mdy(r.ReleaseDate) AS ReleaseDate,

@@ -1,20 +1,22 @@
-// A login dialog runner that signs in to a fixture database without showing the dialog.
+// Signs in to a fixture database through the real login dialog, typed into by the dialog script.
 #pragma once
 
 #include "DoveFixture.h"
-#include "app/CLoginDlg.h"
+#include "guimain/Widgets.h"
+#include "platform/ScriptedDialogRunner.h"
 
-#include <functional>
+#include <QDialog>
 
 namespace fixture {
 
-inline std::function<int(CLoginDlg&)> AcceptLogin(const Dove& dove) {
-    return [&dove](CLoginDlg& dlg) {
-        dlg.m_userName = QString::fromStdString(dove.user);
-        dlg.m_password = QString::fromStdString(dove.password);
-        dlg.m_server = QString::fromStdString(dove.server);
-        return static_cast<int>(QDialog::Accepted);
-    };
+inline void ScriptLogin(novarel::platform::ScriptedDialogRunner& runner, const Dove& dove) {
+    runner.When(QStringLiteral("CLoginDlg"), [&dove](QDialog& dlg) {
+        using namespace novarel::test;
+        Type(dlg, QStringLiteral("userNameEdit"), QString::fromStdString(dove.user));
+        Type(dlg, QStringLiteral("passwordEdit"), QString::fromStdString(dove.password));
+        Type(dlg, QStringLiteral("serverEdit"), QString::fromStdString(dove.server));
+        Press(dlg, QDialogButtonBox::Ok);
+    });
 }
 
 } // namespace fixture

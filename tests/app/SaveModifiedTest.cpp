@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using platform::IDCANCEL;
 using platform::IDNO;
 using platform::IDYES;
@@ -42,7 +44,8 @@ TEST(SaveModified, EditsAreSavedOrDroppedOnlyAfterAsking) {
         const auto id = fixture::AddProject(admin, {812.0f, 0, "Smith, Anna", "Original"});
 
         CNovarelApp app;
-        app.CreateDocument()->m_runLoginDialog = fixture::AcceptLogin(dove);
+        platform::ScopedDialogScript login;
+        fixture::ScriptLogin(*login, dove);
         ASSERT_TRUE(app.InitInstance());
         CDoc* doc = app.Doc();
         ASSERT_EQ(doc->LoadProject(812.0f), 1);
@@ -84,7 +87,8 @@ TEST(SaveModified, NothingIsAskedWithoutEdits) {
     fixture::SignIn(admin, dove);
     fixture::AddProject(admin, {812.0f});
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog = fixture::AcceptLogin(dove);
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
     ASSERT_TRUE(app.InitInstance());
     ASSERT_EQ(app.Doc()->LoadProject(812.0f), 1);
     platform::ScopedMessageRecorder recorder;

@@ -3,18 +3,23 @@
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Widgets.h"
 #include "platform/RecordingMessageService.h"
+#include "platform/ScriptedDialogRunner.h"
 #include "platform/Settings.h"
-#include "ui_CLoginDlg.h"
 #include "views/CMainFrame.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 
+using namespace novarel;
+using novarel::test::Child;
 using platform::ScopedMessageRecorder;
 
 namespace {
@@ -29,31 +34,33 @@ struct Seen {
     bool passwordFocused;
 };
 
-// Runs the real dialog (shown, not modal) and types each attempt in turn, pressing OK.
-std::function<int(CLoginDlg&)> Typist(std::vector<Attempt> attempts, std::vector<Seen>& seen) {
-    auto next = std::make_shared<std::size_t>(0);
-    return [attempts, &seen, next](CLoginDlg& dlg) {
-        dlg.setResult(QDialog::Rejected);
-        dlg.show();
-        QApplication::setActiveWindow(&dlg);
+// The step for one opening of the real dialog: notes what it shows, then types the attempt and
+// presses OK (or cancels when there is no attempt).
+platform::ScriptedDialogRunner::Step Typist(std::optional<Attempt> attempt, std::vector<Seen>& seen) {
+    return [attempt, &seen](QDialog& dlg) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
-        auto* ui = dlg.ui();
-        seen.push_back({ui->userNameEdit->text(), ui->passwordEdit->text(), ui->serverEdit->text(),
-                        ui->passwordEdit->echoMode() == QLineEdit::Password,
-                        QApplication::focusWidget() == ui->passwordEdit});
-        if (*next >= attempts.size()) {
+        auto& user = Child<QLineEdit>(dlg, "userNameEdit");
+        auto& password = Child<QLineEdit>(dlg, "passwordEdit");
+        auto& server = Child<QLineEdit>(dlg, "serverEdit");
+        seen.push_back({user.text(), password.text(), server.text(),
+                        password.echoMode() == QLineEdit::Password,
+                        QApplication::focusWidget() == &password});
+        if (!attempt) {
             dlg.reject();
-            return static_cast<int>(QDialog::Rejected);
+            return;
         }
-        const Attempt& a = attempts[(*next)++];
-        ui->userNameEdit->setText(a.user);
-        ui->passwordEdit->setText(a.password);
-        ui->serverEdit->setText(a.server);
-        QTest::mouseClick(ui->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        const int result = dlg.isVisible() ? static_cast<int>(QDialog::Rejected) : dlg.result();
-        dlg.hide();
-        return result;
+        user.setText(attempt->user);
+        password.setText(attempt->password);
+        server.setText(attempt->server);
+        novarel::test::Press(dlg, QDialogButtonBox::Ok);
     };
+}
+
+// Scripts one opening of the login dialog per attempt.
+void ScriptAttempts(platform::ScriptedDialogRunner& runner, const std::vector<Attempt>& attempts,
+                    std::vector<Seen>& seen) {
+    for (const Attempt& a : attempts)
+        runner.When("CLoginDlg", Typist(a, seen));
 }
 
 void SetLoginEntry(const QString& value) {
@@ -71,15 +78,17 @@ TEST(SignIn, FailedAttemptsSayLoginFailedAndReopenWithTheValuesTried) {
     SetLoginEntry({});
     ScopedMessageRecorder recorder;
     std::vector<Seen> seen;
+    platform::ScopedDialogScript script;
+    ScriptAttempts(*script,
+                   {{"admin", "wrong1", QString::fromStdString(dove.server)},
+                    {"admin", "wrong2", QString::fromStdString(dove.server)},
+                    {"nobody", "x", QString::fromStdString(dove.server)},
+                    {QString::fromStdString(dove.user), QString::fromStdString(dove.password),
+                     QString::fromStdString(dove.server)}},
+                   seen);
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog =
-        Typist({{"admin", "wrong1", QString::fromStdString(dove.server)},
-                {"admin", "wrong2", QString::fromStdString(dove.server)},
-                {"nobody", "x", QString::fromStdString(dove.server)},
-                {QString::fromStdString(dove.user), QString::fromStdString(dove.password),
-                 QString::fromStdString(dove.server)}},
-               seen);
     ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(script->Opened(), QStringList(4, "CLoginDlg"));
 
     EXPECT_EQ(recorder->Texts(), (QStringList{"Login Failed!", "Login Failed!", "Login Failed!"}));
     for (const auto& m : recorder->Messages())
@@ -106,8 +115,10 @@ TEST(SignIn, UserNameIsPrefilledForThisAccountOnly) {
     for (const QString& entry : {QString("dbuser7"), QString()}) {
         SetLoginEntry(entry);
         std::vector<Seen> seen;
+        platform::ScopedDialogScript script;
+        script->When("CLoginDlg", Typist(std::nullopt, seen));
         CLoginDlg dlg;
-        Typist({}, seen)(dlg);
+        EXPECT_EQ(platform::RunDialog(dlg), QDialog::Rejected);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].user, entry.isNull() ? QString("") : entry);
         EXPECT_EQ(seen[0].password, "");
@@ -122,32 +133,33 @@ TEST(SignIn, EmptyUserNameKeepsTheDialogOpenButABlankIsPassedOn) {
     dlg.show();
     QApplication::setActiveWindow(&dlg);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
-    dlg.ui()->passwordEdit->setText("pw");
-    QTest::mouseClick(dlg.ui()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    Child<QLineEdit>(dlg, "passwordEdit").setText("pw");
+    novarel::test::Press(dlg, QDialogButtonBox::Ok);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(recorder->Texts(), QStringList{"You must enter a user name!"});
-    EXPECT_EQ(QApplication::focusWidget(), dlg.ui()->userNameEdit);
+    EXPECT_EQ(QApplication::focusWidget(), &Child<QLineEdit>(dlg, "userNameEdit"));
 
-    dlg.ui()->userNameEdit->setText(" ");
-    QTest::mouseClick(dlg.ui()->buttonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    Child<QLineEdit>(dlg, "userNameEdit").setText(" ");
+    novarel::test::Press(dlg, QDialogButtonBox::Ok);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.m_userName, " ");
-    EXPECT_EQ(dlg.m_server, "");
+    EXPECT_EQ(dlg.UserName(), " ");
+    EXPECT_EQ(dlg.Server(), "");
 }
 
 TEST(SignInDeathTest, CancelEndsTheProcessWithStatusOneBeforeAnyWindowShows) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            CNovarelApp app;
-            app.CreateDocument()->m_runLoginDialog = [](CLoginDlg&) {
+            platform::ScopedDialogScript script;
+            script->When("CLoginDlg", [](QDialog& dlg) {
                 bool shown = false;
                 for (QWidget* w : QApplication::topLevelWidgets())
                     shown = shown || (qobject_cast<QMainWindow*>(w) && w->isVisible());
                 std::cerr << (shown ? "a window was shown" : "no window shown") << std::endl;
-                return static_cast<int>(QDialog::Rejected);
-            };
+                novarel::test::Press(dlg, QDialogButtonBox::Cancel);
+            });
+            CNovarelApp app;
             app.InitInstance();
             std::cerr << "still running" << std::endl;
         },
@@ -157,11 +169,12 @@ TEST(SignInDeathTest, CancelEndsTheProcessWithStatusOneBeforeAnyWindowShows) {
 TEST(SignIn, FileNewShowsNoDialogAndKeepsTheSession) {
     auto dove = fixture::MakeEmbedded();
     std::vector<Seen> seen;
+    platform::ScopedDialogScript script;
+    ScriptAttempts(*script,
+                   {{QString::fromStdString(dove.user), QString::fromStdString(dove.password),
+                     QString::fromStdString(dove.server)}},
+                   seen);
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog =
-        Typist({{QString::fromStdString(dove.user), QString::fromStdString(dove.password),
-                 QString::fromStdString(dove.server)}},
-               seen);
     ASSERT_TRUE(app.InitInstance());
     ASSERT_EQ(seen.size(), 1u);
     CDoc* doc = app.Doc();
@@ -181,4 +194,21 @@ TEST(SignIn, FileNewShowsNoDialogAndKeepsTheSession) {
     EXPECT_EQ(doc->m_Project.CostCenter, 0.0f);
     EXPECT_EQ(doc->m_Persons.size(), before + 1);
     EXPECT_EQ(app.MainFrame()->windowTitle(), "Novarel - Untitled");
+}
+
+TEST(About, OpensThroughTheRunnerWithItsFixedLines) {
+    platform::ScopedDialogScript script;
+    QStringList lines;
+    script->When("CAboutDlg", [&](QDialog& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "About Novarel Demo");
+        for (const char* name : {"nameLabel", "adoVersionLabel", "adoDriverLabel", "driverVersionLabel"})
+            lines << Child<QLabel>(dlg, name).text();
+        novarel::test::Press(dlg, QDialogButtonBox::Ok);
+    });
+    CNovarelApp app;
+    app.OnAppAbout();
+    EXPECT_EQ(script->Opened(), QStringList{"CAboutDlg"});
+    EXPECT_TRUE(script->LeftOpen().isEmpty());
+    EXPECT_EQ(lines, (QStringList{"Novarel Demo", "ADO Version:  2.6", "ADO Driver:  SQLSRV32.DLL",
+                                  "Driver Version:  2000.80.194.00"}));
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <vellumox/Session.h>
 
+using namespace novarel;
+
 using platform::ScopedMessageRecorder;
 
 namespace {

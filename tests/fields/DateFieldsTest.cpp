@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace fields;
 using platform::CDataExchange;
 

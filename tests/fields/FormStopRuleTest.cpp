@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace platform;
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace fields;
 using platform::CDataExchange;
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace platform;
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using namespace novarel;
+
 using namespace platform;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <deque>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace platform;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
+using namespace novarel;
+
 using namespace platform;
 
 TEST(MessageService, RecorderReceivesBoxesAndAnswersFromItsScript) {

@@ -17,6 +17,8 @@
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
 
+using namespace novarel;
+
 TEST(Screenshot, MainWindowOnDemoData) {
     auto dove = fixture::MakeEmbedded();
     {
@@ -28,7 +30,8 @@ TEST(Screenshot, MainWindowOnDemoData) {
         novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
     }
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog = fixture::AcceptLogin(dove);
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.MainFrame();
     frame->showNormal();
@@ -58,7 +61,8 @@ TEST(TreeProgress, CountsEachProjectOnceWhileALargeTreeFills) {
         novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
     }
     CNovarelApp app;
-    app.CreateDocument()->m_runLoginDialog = fixture::AcceptLogin(dove);
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.MainFrame();
     QTreeWidgetItem* root = frame->Tree()->Root();

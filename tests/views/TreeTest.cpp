@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -22,6 +24,8 @@
 #include <QToolTip>
 #include <gtest/gtest.h>
 #include <vellumox/Session.h>
+
+using namespace novarel;
 
 namespace {
 // The day the fixture's approval dates are measured against.
@@ -67,7 +71,8 @@ protected:
         add(900, 5, "Done, Dora", {{1, kIacucCurrent, ""}}, IMG_IACUC_CURRENT);
 
         today = std::make_unique<platform::ScopedToday>(kToday);
-        app.CreateDocument()->m_runLoginDialog = fixture::AcceptLogin(dove);
+        platform::ScopedDialogScript login;
+        fixture::ScriptLogin(*login, dove);
         ASSERT_TRUE(app.InitInstance());
         tree = app.MainFrame()->Tree();
         auto options = vellumox::GetOptions(app.Doc()->m_ADO);
@@ -181,6 +186,25 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_FALSE(frame->Action(CMainFrame::ID_FILE_PRINT_PREVIEW)->isEnabled());
     EXPECT_TRUE(frame->Action(CMainFrame::ID_ACCESS_REPORTS)->isEnabled());
     EXPECT_TRUE(frame->Action(CMainFrame::ID_NEW_GRANT)->shortcut().isEmpty());
+    // Every command of the table sits in its menu; those whose dialog is not there yet show disabled.
+    QMap<QString, QList<int>> menus;
+    for (QAction* menu : frame->menuBar()->actions())
+        for (QAction* item : menu->menu()->actions())
+            if (!item->isSeparator())
+                menus[menu->text()] << item->data().toInt();
+    using F = CMainFrame;
+    EXPECT_EQ(menus["&File"], (QList<int>{F::ID_FILE_NEW, F::ID_NEW_GRANT, F::ID_NEW_PERSON, F::ID_FILE_SAVE,
+                                          F::ID_FILE_PRINT, F::ID_FILE_PRINT_PREVIEW, F::ID_FILE_PRINT_SETUP,
+                                          F::ID_APP_EXIT}));
+    EXPECT_EQ(menus["&Tools"], (QList<int>{F::ID_IRB, F::ID_DELETE_PROJECT, F::ID_RELEASE_SUBJECTS}));
+    EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
+    EXPECT_EQ(menus["&View"], (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR}));
+    EXPECT_EQ(menus["&Help"], QList<int>{F::ID_APP_ABOUT});
+    for (F::Command waiting : {F::ID_NEW_PERSON, F::ID_IRB, F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS})
+        EXPECT_FALSE(frame->Action(waiting)->isEnabled()) << waiting;
+    for (F::Command handled :
+         {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT, F::ID_APP_ABOUT})
+        EXPECT_TRUE(frame->Action(handled)->isEnabled()) << handled;
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_SAVE)->shortcut(), QKeySequence("Ctrl+S"));
 
@@ -199,7 +223,8 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
         tips << (QToolTip::text() == untouched ? QString() : QToolTip::text());
     }
     QToolTip::hideText();
-    EXPECT_EQ(tips, (QStringList{"New Project", " New Grant", "", "Save", "|", "Print", "|", "About"}));
+    EXPECT_EQ(tips, (QStringList{"New Project", " New Grant", "", "Add or Edit IRB", "", "Save", "|", "Print",
+                                 "|", "About"}));
 
     EXPECT_EQ(frame->RootSplitter()->sizes().at(0), 200);
     EXPECT_EQ(frame->TabWindow()->count(), 2);

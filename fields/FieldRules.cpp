@@ -1,0 +1,139 @@
+#include "FieldRules.h"
+
+#include "platform/Clock.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace novarel::fields {
+namespace {
+
+bool IsSeparator(QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('\\');
+}
+
+} // namespace
+
+int LeadingInt(const QString& text) {
+    int i = 0;
+    const int n = text.size();
+    while (i < n &&
+           (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t') || text[i] == QLatin1Char('\n') ||
+            text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\v') || text[i] == QLatin1Char('\f')))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    long long result = 0;
+    for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        result = result * 10 + (text[i].unicode() - '0');
+        if (result > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(negative ? -result : result);
+}
+
+bool IsValidDateText(const QString& text) {
+    QStringList tokens;
+    QString current;
+    for (QChar c : text) {
+        if (IsSeparator(c)) {
+            if (!current.isEmpty())
+                tokens << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        tokens << current;
+    if (tokens.size() < 3)
+        return false;
+    const int month = LeadingInt(tokens[0]);
+    const int day = LeadingInt(tokens[1]);
+    const int year = LeadingInt(tokens[2]);
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1900 && year <= 2030;
+}
+
+bool IsNumericText(const QString& text) {
+    for (QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+              c == QLatin1Char('+') || c == QLatin1Char('-')))
+            return false;
+    return true;
+}
+
+bool ParseMoney(const QString& fieldText, float& amount) {
+    QString text = fieldText.left(kMaxFieldChars);
+    text.remove(QLatin1Char(','));
+    text.remove(QLatin1Char('$'));
+    if (!IsNumericText(text))
+        return false;
+    if (text.isEmpty()) {
+        amount = kNoAmount;
+        return true;
+    }
+    // The longest leading decimal number: optional sign, digits, one point.
+    int end = 0;
+    if (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-'))
+        end = 1;
+    bool digits = false;
+    bool point = false;
+    for (; end < text.size(); ++end) {
+        const QChar c = text[end];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits = true;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            break;
+    }
+    amount = digits ? static_cast<float>(std::strtod(text.left(end).toLatin1().constData(), nullptr)) : 0.0f;
+    return true;
+}
+
+QString FormatMoney(float amount) {
+    if (amount == kNoAmount)
+        return {};
+    // In doubles throughout: a float's whole range has more digits than a 64-bit integer holds.
+    const double cents = std::round(std::fabs(static_cast<double>(amount)) * 100.0);
+    const double whole = std::floor(cents / 100.0);
+    const int centsPart = std::clamp(static_cast<int>(cents - whole * 100.0), 0, 99);
+    QString digits = std::isfinite(whole) ? QString::number(whole, 'f', 0) : QStringLiteral("0");
+    // Length of "$" and the digits decides the separators; at most two are inserted.
+    const int length = digits.size() + 1;
+    const int count = digits.size();
+    if (length > 7)
+        digits.insert(count - 6, QLatin1Char(','));
+    if (length > 4)
+        digits.insert(digits.size() - 3, QLatin1Char(','));
+    return QStringLiteral("%1$%2.%3")
+        .arg(amount < 0 && cents > 0 ? QStringLiteral("-") : QString(), digits)
+        .arg(centsPart, 2, 10, QLatin1Char('0'));
+}
+
+int IsDateCurrent(const QString& date, int years) {
+    if (date == QLatin1String("NA"))
+        return 0;
+    return IsDateCurrent(date, years, platform::Today());
+}
+
+int IsDateCurrent(const QString& date, int years, QDate today) {
+    if (date == QLatin1String("NA") || date.isEmpty())
+        return 0;
+    const int month = LeadingInt(date.mid(0, 2));
+    const int day = LeadingInt(date.mid(3, 2));
+    const int year = LeadingInt(date.right(4)) + years;
+    if (year != today.year())
+        return year > today.year() ? 1 : 0;
+    if (month != today.month())
+        return month > today.month() ? 1 : 0;
+    return day >= today.day() ? 1 : 0;
+}
+
+} // namespace novarel::fields
