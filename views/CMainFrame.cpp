@@ -4,6 +4,7 @@
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
+#include "report/OtherSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +130,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_REFRESH, [this] { m_doc->OnRefresh(); });
     Bind(ID_NEXT_PANE, [this] { OnNextPane(1); });
     Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
+    Bind(ID_OTHER_SUPPORT, [this] { OtherSupport(*m_doc, this); });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {

@@ -166,4 +166,39 @@ QString Query(MyADO& ado, const std::string& sql) {
     return first;
 }
 
+std::int32_t EffortId(MyADO& ado, std::int32_t persId, std::int32_t projectId) {
+    ado.BindIntParam("@PersId", persId);
+    const int ok = ado.RunStoredProcedure("uspLoadPEbyPersId");
+    std::int32_t id = -1;
+    for (; ok && id < 0 && ado.IsEOF() == 0; ado.MoveNext())
+        if (ado.GetIntField("ProjectId") == projectId)
+            id = ado.GetIntField("PEId");
+    ado.RemoveParams();
+    Check(ok, "uspLoadPEbyPersId");
+    return id;
+}
+
+void ChangeEffort(MyADO& ado, std::int32_t peId, std::int32_t projectId, std::int32_t persId,
+                  const QString& last, const QString& ptime, const QString& position, const QString& start) {
+    ado.BindIntParam("@GrantId", -1);
+    ado.BindIntParam("@ProjectId", projectId);
+    ado.BindIntParam("@PersId", persId);
+    ado.BindStringParam("@LastName", last.toStdString());
+    ado.BindStringParam("@PTime", ptime.toStdString());
+    ado.BindStringParam("@PPosition", position.toStdString());
+    ado.BindStringParam("@Start", start.toStdString());
+    ado.BindStringParam("@Finish", "1/1/1900");
+    ado.BindIntParam("@PeId", peId);
+    const int ok = ado.RunStoredProcedure("uspUpdatePE");
+    ado.RemoveParams();
+    Check(ok, "uspUpdatePE");
+}
+
+void EndEffort(MyADO& ado, std::int32_t peId) {
+    ado.BindIntParam("@PeId", peId);
+    const int ok = ado.RunStoredProcedure("uspDeletePE");
+    ado.RemoveParams();
+    Check(ok, "uspDeletePE");
+}
+
 } // namespace fixture

@@ -47,4 +47,13 @@ void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QS
 // named "v" of the first row as text, empty when there is none.
 QString Query(MyADO& ado, const std::string& sql);
 
+// The person's first effort row on the project (uspLoadPEbyPersId); -1 when there is none.
+std::int32_t EffortId(MyADO& ado, std::int32_t persId, std::int32_t projectId);
+// Changes an effort row through uspUpdatePE, which keeps its old percent and position in the
+// effort history (ending the day before the new start).
+void ChangeEffort(MyADO& ado, std::int32_t peId, std::int32_t projectId, std::int32_t persId,
+                  const QString& last, const QString& ptime, const QString& position, const QString& start);
+// Ends an effort row through uspDeletePE: the row moves to the effort history.
+void EndEffort(MyADO& ado, std::int32_t peId);
+
 } // namespace fixture
