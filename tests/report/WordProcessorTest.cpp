@@ -91,7 +91,7 @@ TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
          {"ONGOING", "PENDING", "COMPLETED", "R01 HL000100-2009 (Jones)", "07/01/2009-06/30/2014", "20 %",
           "10 IK %", "(no salary support)", "$50,000", "$250,000", "18 %", "Sleep and memory"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
-    // The word processor keeps the two blanks after "Role:" as a blank and a narrow space each.
+    // The word processor keeps the two blanks after "Role:", each as a narrow space and a blank.
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Role:[ \\x{2006}]{2,4}Co-Investigator"))), 3);
     EXPECT_LT(text.indexOf("PENDING"), text.indexOf("COMPLETED"));
     // The title with a backslash, braces and an accent came through as written.
