@@ -33,7 +33,6 @@ void SetUpList(QTreeWidget* list) {
         list->setColumnWidth(column, width);
         total += width;
     }
-    list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
     list->setMinimumWidth(total + 2 * list->frameWidth() +
@@ -41,10 +40,8 @@ void SetUpList(QTreeWidget* list) {
 }
 
 void Fill(QTreeWidget* list, const Loaded<std::vector<store::ReleaseRow>>& rows) {
-    for (const store::ReleaseRow& row : rows.Value()) {
-        auto* item = new QTreeWidgetItem(list, {row.title, QString::number(row.subjects), row.date});
-        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    }
+    for (const store::ReleaseRow& row : rows.Value())
+        new QTreeWidgetItem(list, {row.title, QString::number(row.subjects), row.date});
 }
 
 // The release's name as a file name: a separator in it would name another folder.

@@ -18,72 +18,121 @@ bool IsBracket(QChar c) {
 
 // Digits, blanks, brackets and the punctuation of phone numbers and plain numbers: nothing a
 // spreadsheet formula could call a function or another program with.
-bool IsPhoneLike(const QString& text) {
+bool IsPhoneLike(QStringView text) {
     for (QChar c : text)
         if (!IsAsciiDigit(c) && !QStringView(u" ()[].-+/").contains(c))
             return false;
     return true;
 }
 
-QString WithoutCommas(QString text) {
-    return text.remove(QLatin1Char(','));
+bool IsFormula(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    if (first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t') ||
+        first == QLatin1Char('\r'))
+        return true;
+    if ((first != QLatin1Char('+') && first != QLatin1Char('-')) || text.size() == 1)
+        return false;
+    const QChar next = text.at(1);
+    const bool numberLike = IsAsciiDigit(next) || next == QLatin1Char(' ') || IsBracket(next);
+    // "+1 555 0100" stays; "-2+3+cmd|' /C calc'!A0" starts like a number but is not one.
+    return !numberLike || !IsPhoneLike(text);
+}
+
+bool NeedsQuotes(QStringView text) {
+    for (QChar c : text)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') ||
+            c == QLatin1Char('\n'))
+            return true;
+    return false;
+}
+
+// Appends the text as one field: neutralised when it looks like a formula, quoted when it needs it.
+// Built in place: the export writes thousands of lines.
+void AppendField(QString& line, QStringView text, bool neutralise = true) {
+    const bool quoted = NeedsQuotes(text);
+    if (quoted)
+        line += QLatin1Char('"');
+    if (neutralise && IsFormula(text))
+        line += QLatin1Char('\'');
+    if (quoted) {
+        for (QChar c : text) {
+            if (c == QLatin1Char('"'))
+                line += QLatin1Char('"');
+            line += c;
+        }
+        line += QLatin1Char('"');
+    } else {
+        line += text;
+    }
+}
+
+void AppendWithoutCommas(QString& line, const QString& text) {
+    if (!text.contains(QLatin1Char(','))) {
+        AppendField(line, text);
+        return;
+    }
+    AppendField(line, QString(text).remove(QLatin1Char(',')));
 }
 
 // Phone numbers are written empty when the database holds exactly "0".
-QString Phone(const QString& phone) {
-    return phone == QLatin1String("0") ? QString() : phone;
+QStringView Phone(const QString& phone) {
+    return phone == QLatin1String("0") ? QStringView() : QStringView(phone);
 }
 
-QString Field(const QString& text) {
-    return CsvField(NeutraliseFormula(text));
+void AppendSubjectLine(QString& line, const store::SubjectRow& s) {
+    QString name;
+    name.reserve(s.firstName.size() + 1 + s.lastName.size());
+    name += s.firstName;
+    name += QLatin1Char(' ');
+    name += s.lastName;
+    AppendField(line, name);
+    line += QLatin1Char(',');
+    AppendWithoutCommas(line, s.parent);
+    line += QLatin1Char(',');
+    AppendField(line, s.sex);
+    line += QLatin1Char(',');
+    AppendField(line, s.birth);
+    line += QLatin1Char(',');
+    AppendWithoutCommas(line, s.address);
+    line += QLatin1Char(',');
+    AppendField(line, s.city);
+    line += QLatin1Char(',');
+    AppendField(line, s.state);
+    line += QLatin1String(",+");
+    line += QString::number(s.zip);
+    line += QLatin1Char(',');
+    AppendField(line, Phone(s.phone1));
+    line += QLatin1Char(',');
+    AppendField(line, s.phone1Type);
+    line += QLatin1Char(',');
+    AppendField(line, Phone(s.phone2));
+    line += QLatin1Char(',');
+    AppendField(line, s.phone2Type);
+    line += QLatin1Char(',');
+    AppendField(line, s.email);
+    line += QLatin1Char(',');
+    AppendField(line, s.contact);
 }
 
 } // namespace
 
 QString CsvField(const QString& text) {
-    for (QChar c : text) {
-        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') ||
-            c == QLatin1Char('\n')) {
-            QString quoted = text;
-            quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
-            return QLatin1Char('"') + quoted + QLatin1Char('"');
-        }
-    }
-    return text;
+    if (!NeedsQuotes(text))
+        return text;
+    QString field;
+    AppendField(field, text, false);
+    return field;
 }
 
 QString NeutraliseFormula(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    const QChar first = text.front();
-    bool formula = first == QLatin1Char('=') || first == QLatin1Char('@') || first == QLatin1Char('\t') ||
-                   first == QLatin1Char('\r');
-    if ((first == QLatin1Char('+') || first == QLatin1Char('-')) && text.size() > 1) {
-        const QChar next = text.at(1);
-        const bool numberLike = IsAsciiDigit(next) || next == QLatin1Char(' ') || IsBracket(next);
-        // "+1 555 0100" stays; "-2+3+cmd|' /C calc'!A0" starts like a number but is not one.
-        formula = !numberLike || !IsPhoneLike(text);
-    }
-    return formula ? QLatin1Char('\'') + text : text;
+    return IsFormula(text) ? QLatin1Char('\'') + text : text;
 }
 
-QString SubjectLine(const store::SubjectRow& s) {
+QString SubjectLine(const store::SubjectRow& subject) {
     QString line;
-    line.reserve(160);
-    line += Field(s.firstName + QLatin1Char(' ') + s.lastName);
-    line += QLatin1Char(',') + Field(WithoutCommas(s.parent));
-    line += QLatin1Char(',') + Field(s.sex);
-    line += QLatin1Char(',') + Field(s.birth);
-    line += QLatin1Char(',') + Field(WithoutCommas(s.address));
-    line += QLatin1Char(',') + Field(s.city);
-    line += QLatin1Char(',') + Field(s.state);
-    line += QLatin1String(",+") + QString::number(s.zip);
-    line += QLatin1Char(',') + Field(Phone(s.phone1));
-    line += QLatin1Char(',') + Field(s.phone1Type);
-    line += QLatin1Char(',') + Field(Phone(s.phone2));
-    line += QLatin1Char(',') + Field(s.phone2Type);
-    line += QLatin1Char(',') + Field(s.email);
-    line += QLatin1Char(',') + Field(s.contact);
+    AppendSubjectLine(line, subject);
     return line;
 }
 
@@ -101,7 +150,7 @@ bool SubjectFile::Open() {
     return true;
 }
 
-void SubjectFile::Append(const QString& line) {
+void SubjectFile::Append(QStringView line) {
     m_pending += line.toUtf8();
     m_pending += "\r\n";
 }
@@ -118,7 +167,9 @@ bool SubjectFile::Flush() {
 bool SubjectFile::Add(const store::SubjectRow& subject) {
     if (m_failed)
         return false;
-    Append(SubjectLine(subject));
+    m_line.resize(0); // keeps its room for the next line
+    AppendSubjectLine(m_line, subject);
+    Append(m_line);
     return m_pending.size() < kWriteChunk || Flush();
 }
 

@@ -55,9 +55,10 @@ public:
 
 private:
     bool Flush();
-    void Append(const QString& line);
+    void Append(QStringView line);
 
     QSaveFile m_file;
+    QString m_line;
     QByteArray m_pending;
     bool m_failed = false;
 };

@@ -3,7 +3,9 @@
 // target and renamed, the progress window pumped), against, in the same run on the same database:
 //   raw    the same calls made through the engine's own API (sqlite3 / ODBC), the lines written
 //          with plain stdio: the limit of this call pattern;
-//   joined one query reading the same rows through MyADO, written by the same file writer.
+//   joined one query reading the same rows through MyADO, written by the same file writer;
+//   calls  the same calls through MyADO reading no field and writing nothing: what the session
+//          alone costs, the floor under the program's figure.
 // Runs alternate between the three; each figure is the median with the range of the runs.
 // Usage: export_bench [--subjects N] [--runs R] [--no-postgres]
 #include "dialogs/CReleaseSubjectsDlg.h"
@@ -303,8 +305,8 @@ int RawOdbc(const Target& t, std::int32_t project, const std::string& path) {
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
     const std::string host = t.server.substr(0, t.server.find(':'));
     const std::string port = t.server.substr(t.server.find(':') + 1);
-    const std::string text = "driver={PostgreSQL Unicode};server=" + host + ";port=" + port + ";uid={" +
-                             t.user + "};pwd={" + t.password + "};database=Dove";
+    const std::string text = "driver={PostgreSQL Unicode};server=" + host + ";port=" + port +
+                             ";uid=" + t.user + ";pwd={" + t.password + "};database=Dove";
     Require(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr,
                                            reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)),
@@ -352,6 +354,8 @@ int RawOdbc(const Target& t, std::int32_t project, const std::string& path) {
         parameter = id;
         if (!SQL_SUCCEEDED(SQLExecute(stmt)))
             throw std::runtime_error("raw subject call");
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
         if (SQL_SUCCEEDED(SQLFetch(stmt))) {
             SQLINTEGER zip = 0;
             for (SQLUSMALLINT c = 1; c <= 15; ++c) {
@@ -426,7 +430,7 @@ int Joined(MyADO& ado, const Target& t, std::int32_t project, const QString& pat
 // ----- measuring -----
 
 struct Figures {
-    std::vector<double> program, raw, joined;
+    std::vector<double> program, raw, joined, calls;
 };
 
 double Median(std::vector<double> v) {
@@ -490,6 +494,19 @@ Figures Measure(const Target& t, std::int32_t project, int subjects, int runs, c
             f.joined.push_back(Seconds([&] { lines = Joined(ado, t, project, joinedFile); }));
             Require(lines == subjects && CountLines(joinedFile) == subjects + 1, "joined file lines");
         },
+        [&] {
+            int found = 0;
+            f.calls.push_back(Seconds([&] {
+                const auto ids = store::SubjectIdsReleased(ado, project, QString::fromLatin1(kTitle),
+                                                           QString::fromLatin1(kDate));
+                for (std::int32_t id : ids.Value()) {
+                    ado.BindIntParam("@SubjectId", id);
+                    found += ado.RunStoredProcedure("uspLoadSubjectbyId") == 1 && ado.IsEOF() == 0;
+                    ado.RemoveParams();
+                }
+            }));
+            Require(found == subjects, "bare calls");
+        },
     };
     for (int run = 0; run < runs; ++run)
         for (std::size_t i = 0; i < variants.size(); ++i)
@@ -537,8 +554,8 @@ int main(int argc, char** argv) {
     };
 
     std::printf("%d subjects, %d runs alternated; seconds as median (min-max)\n", subjects, runs);
-    std::printf("%-9s %-24s %-24s %-24s %8s %8s\n", "engine", "program", "raw (a)", "joined (b)", "prog/a",
-                "prog/b");
+    std::printf("%-9s %-22s %-22s %-22s %-22s %7s %7s %7s\n", "engine", "program", "raw (a)", "joined (b)",
+                "calls only", "prog/a", "prog/b", "calls/a");
     int status = 0;
     for (const char* engineName : {"embedded", "postgres"}) {
         const std::string engine = engineName;
@@ -566,9 +583,10 @@ int main(int argc, char** argv) {
             const Figures f = Measure(t, project, subjects, runs, folder.path());
             if (!t.Embedded())
                 script("stop", pgDir);
-            std::printf("%-9s %-24s %-24s %-24s %8.2f %8.2f\n", engine.c_str(), Spread(f.program).c_str(),
-                        Spread(f.raw).c_str(), Spread(f.joined).c_str(), Median(f.program) / Median(f.raw),
-                        Median(f.program) / Median(f.joined));
+            std::printf("%-9s %-22s %-22s %-22s %-22s %7.2f %7.2f %7.2f\n", engine.c_str(),
+                        Spread(f.program).c_str(), Spread(f.raw).c_str(), Spread(f.joined).c_str(),
+                        Spread(f.calls).c_str(), Median(f.program) / Median(f.raw),
+                        Median(f.program) / Median(f.joined), Median(f.calls) / Median(f.raw));
             std::fflush(stdout);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", engine.c_str(), e.what());

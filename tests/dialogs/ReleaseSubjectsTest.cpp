@@ -335,6 +335,10 @@ TEST_F(ReleaseSubjectsTest, ALongExportShowsItsProgressKeepsPaintingAndCancelLea
         if (paintsAtFirstSight < 0) {
             paintsAtFirstSight = counter.paints;
             dlg->update();
+            const QString shots =
+                qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+            QDir().mkpath(shots);
+            progress->grab().save(shots + "/release_export_progress.png");
             return;
         }
         paintedWhileRunning = counter.paints > paintsAtFirstSight;
