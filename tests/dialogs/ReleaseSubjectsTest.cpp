@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <vellumox/Session.h>
 
 using namespace novarel;
 using novarel::test::Child;
@@ -150,12 +153,23 @@ protected:
 
     QStringList Files() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
 
+    // Notes, for each procedure the session runs from now on, whether the wait cursor showed.
+    void WatchCursor() {
+        auto options = vellumox::GetOptions(doc->m_ADO);
+        options.trace = [this](const std::string& command, std::size_t) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            calls.push_back(command + (cursor && cursor->shape() == Qt::WaitCursor ? " (wait)" : ""));
+        };
+        vellumox::SetOptions(doc->m_ADO, options);
+    }
+
     fixture::Dove dove;
     MyADO admin;
     std::int32_t project = -1;
     CNovarelApp app;
     CDoc* doc = nullptr;
     QTemporaryDir folder;
+    std::vector<std::string> calls;
 };
 
 TEST_F(ReleaseSubjectsTest, TheCommandDoesNothingForAProjectNeverSaved) {
@@ -233,7 +247,11 @@ TEST_F(ReleaseSubjectsTest, ReWriteWritesTheSelectedReleaseIntoTheChosenFile) {
     ScopedFileDialogs files;
     files->answers = {folder.filePath("cohort")}; // typed without an extension
     SelectRelease(*dlg, "Cohort recall");
+    WatchCursor();
     Click(*dlg, "rewriteButton");
+    EXPECT_EQ(calls, (std::vector<std::string>{"uspGetSubjectIdsReleased (wait)", "uspLoadSubjectbyId (wait)",
+                                               "uspLoadSubjectbyId (wait)"}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     EXPECT_EQ(files->proposed, QStringList{"Cohort recall"});
     EXPECT_EQ(files->filter, "Comma Delimited Files (*.csv);;All Files (*)");
@@ -295,8 +313,13 @@ TEST_F(ReleaseSubjectsTest, DeleteRemovesTheReleaseAtOnceWithoutAQuestion) {
     auto dlg = OpenDialog();
     ScopedMessageRecorder recorder;
     SelectRelease(*dlg, "Survey wave 2");
+    WatchCursor();
     Click(*dlg, "deleteButton");
     EXPECT_TRUE(recorder->Messages().empty());
+    // The lists are read again after the delete.
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"uspDeleteRelease (wait)", "uspLoadRequests", "uspLoadReleases"}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Rows(Child<QTreeWidget>(*dlg, "releasedList")), QStringList{"Cohort recall|2|09/15/2009"});
     EXPECT_EQ(Child<QTreeWidget>(*dlg, "requestsList").topLevelItemCount(), 2);
     EXPECT_EQ(store::LoadReleases(admin, project)->size(), 1u);
