@@ -1,6 +1,7 @@
 #include "CMainFrame.h"
 
 #include "CViewTreeProject.h"
+#include "dialogs/ReleaseSubjects.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
@@ -131,6 +132,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_NEXT_PANE, [this] { OnNextPane(1); });
     Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
     Bind(ID_OTHER_SUPPORT, [this] { OtherSupport(*m_doc, this); });
+    Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {
