@@ -7,6 +7,7 @@
 #include <novarel_db/DoveSession.h>
 #include <novarel_db/SqlSources.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vellumox/Embedded.h>
 #include <vellumox/Session.h>
@@ -48,6 +49,23 @@ void InstallEmbedded(DoveSession& db) {
     db.Commit();
 }
 
+// Makes the folder and its missing parents readable by this account only (an existing folder
+// keeps its permissions): the database holds personal data and password hashes.
+void MakePrivateFolders(const fs::path& folder, std::error_code& error) {
+    error.clear();
+    fs::path path;
+    for (const auto& part : folder.lexically_normal()) {
+        path /= part;
+        struct stat info {};
+        if (part.empty() || ::stat(path.c_str(), &info) == 0)
+            continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+            return;
+        }
+    }
+}
+
 std::string RandomSuffix() {
     std::random_device device;
     return std::to_string(::getpid()) + "-" + std::to_string(device());
@@ -71,7 +89,7 @@ void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::strin
     if (fs::exists(target, error) && !fs::is_directory(target, error))
         throw DoveError(target.string() + " is not a folder");
     const bool madeFolder = !fs::exists(target, error);
-    fs::create_directories(target, error);
+    MakePrivateFolders(target, error);
     if (error)
         throw DoveError("cannot make the folder " + target.string() + ": " + error.message());
 
