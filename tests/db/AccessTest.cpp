@@ -3,6 +3,7 @@
 // rights and no more, and change nothing when run again.
 #include "DoveFixture.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 using novarel::db::AccessStatementsFor;
@@ -154,6 +155,28 @@ TEST_P(Access, NamesWithBracketsQuotesAndSemicolonsMakeExactlyThatLogin) {
     m_admin->BindIntParam("@status", 4);
     EXPECT_EQ(m_admin->RunStoredProcedure("uspLoadPers"), 1); // pers is still there
     m_admin->RemoveParams();
+}
+
+TEST_P(Access, UserNameTypedAsShownInUpperCaseSignsIn) {
+    // The staff records keep "jsmith" and show "JSMITH"; a person types what is shown.
+    const std::string user = Name("jsmith");
+    ASSERT_EQ(RunStatements(*m_admin, GetParam(), user, "initial"),
+              static_cast<int>(AccessStatementsFor(GetParam(), user, "initial").size()));
+    std::string upper = user, mixed = user;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mixed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[0])));
+    for (const std::string& typed : {upper, mixed}) {
+        SCOPED_TRACE(typed);
+        std::vector<std::string> reports;
+        auto session = m_db->SignIn(typed, "initial", &reports);
+        ASSERT_TRUE(session) << (reports.empty() ? "" : reports.front());
+        // Signed in as that login, with its rights: the program's procedures run.
+        session->BindIntParam("@status", 4);
+        EXPECT_EQ(session->RunStoredProcedure("uspLoadPers"), 1);
+        session->RemoveParams();
+        EXPECT_FALSE(m_db->SignIn(typed, "INITIAL", &reports));
+    }
 }
 
 TEST_P(Access, InitialPasswordIsInNoStatementTextNorServerLog) {

@@ -334,7 +334,10 @@ TEST_P(Conformance, PasswordWithDelimitersSignsIn) {
     }
 }
 
-TEST_P(Conformance, TypedDelimitersCannotAddAttributes) {
+// Only an engine reached through a connection string can be attacked through one.
+class ConnectionStringConformance : public Conformance {};
+
+TEST_P(ConnectionStringConformance, TypedDelimitersCannotAddAttributes) {
     // Were the password inserted as typed, the first would sign in to another
     // database and the second with the administrator's password.
     const std::string login = m_context->CreateLogin("plain", "x");
@@ -415,6 +418,10 @@ TEST_P(Conformance, InfiniteAndNotANumberValuesAreReportedNotReturned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Conformance, ::testing::Values(EngineKind::Embedded, EngineKind::Postgres),
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                             return EngineName(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Odbc, ConnectionStringConformance, ::testing::Values(EngineKind::Postgres),
                          [](const ::testing::TestParamInfo<EngineKind>& info) {
                              return EngineName(info.param);
                          });

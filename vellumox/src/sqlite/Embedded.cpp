@@ -23,9 +23,9 @@ CREATE TABLE vx_procedure(
   params TEXT NOT NULL DEFAULT '',
   body   TEXT NOT NULL
 );
-CREATE TABLE vx_login(name TEXT PRIMARY KEY, hash TEXT NOT NULL);
+CREATE TABLE vx_login(name TEXT PRIMARY KEY COLLATE NOCASE, hash TEXT NOT NULL);
 CREATE TABLE vx_role_member(role TEXT NOT NULL COLLATE NOCASE,
-                            login TEXT NOT NULL REFERENCES vx_login(name) ON DELETE CASCADE,
+                            login TEXT NOT NULL COLLATE NOCASE REFERENCES vx_login(name) ON DELETE CASCADE,
                             PRIMARY KEY(role, login));
 CREATE TABLE vx_right(role TEXT NOT NULL COLLATE NOCASE, privilege TEXT NOT NULL,
                       object TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY(role, privilege, object));

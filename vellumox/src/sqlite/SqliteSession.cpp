@@ -162,14 +162,20 @@ void SqliteSession::RunInternal(SqliteStatement& statement) {
 void SqliteSession::CheckLogin(const std::string& user, const std::string& password) {
     const std::string loginFailed = "Login failed for user '" + user + "'.";
     SqliteStatement query;
-    if (query.Prepare(m_db, "SELECT hash FROM vx_login WHERE name = ?1") != SQLITE_OK)
+    // User names are shown in upper case and kept in lower case: letter case does not matter,
+    // as with a server's default collation. A login of exactly the typed name comes first.
+    if (query.Prepare(m_db, "SELECT name, hash FROM vx_login WHERE name = ?1 COLLATE NOCASE "
+                            "ORDER BY name = ?1 COLLATE BINARY DESC LIMIT 1") != SQLITE_OK)
         Fail(loginFailed + " The file is no Dove database: " + ErrorText(), kConnectFailed);
     sqlite3_bind_text(query.Handle(), 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
     std::string hash;
     if (sqlite3_step(query.Handle()) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 0));
-        if (text != nullptr)
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 0));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 1));
+        if (name != nullptr && text != nullptr) {
+            m_user = name; // the login's own name: its roles and rights are found by it
             hash = text;
+        }
     }
     query = {};
     if (sodium_init() < 0)
