@@ -334,6 +334,23 @@ TEST_P(Conformance, PasswordWithDelimitersSignsIn) {
     }
 }
 
+// What only the engines reached through ODBC do.
+class OdbcConformance : public Conformance {};
+
+TEST_P(OdbcConformance, CommandWithSeveralResultSetsGivesTheFirst) {
+    // As ADO gives the first record set of a SQL Server procedure that returns more than one.
+    ASSERT_EQ(m_session.RunTextQuery("DELETE FROM people WHERE id = 99; SELECT name AS Name FROM people "
+                                     "WHERE id = 1; SELECT name AS Name FROM people WHERE id = 4"),
+              1);
+    EXPECT_EQ(m_session.GetStringField("Name"), "Ann");
+    m_session.MoveNext();
+    EXPECT_EQ(m_session.IsEOF(), -1);
+    // A failure in a later statement still fails the call.
+    const auto before = m_session.m_pRecordset;
+    EXPECT_EQ(m_session.RunTextQuery("SELECT 1 AS One; SELECT * FROM no_such_table"), 0);
+    EXPECT_EQ(m_session.m_pRecordset, before); // the previous result is kept
+}
+
 // Only an engine reached through a connection string can be attacked through one.
 class ConnectionStringConformance : public Conformance {};
 
@@ -418,6 +435,10 @@ TEST_P(Conformance, InfiniteAndNotANumberValuesAreReportedNotReturned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Conformance, ::testing::Values(EngineKind::Embedded, EngineKind::Postgres),
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                             return EngineName(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Odbc, OdbcConformance, ::testing::Values(EngineKind::Postgres),
                          [](const ::testing::TestParamInfo<EngineKind>& info) {
                              return EngineName(info.param);
                          });

@@ -404,20 +404,25 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
         SQLRETURN rc = SQLExecute(m_stmt);
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "The statement failed.");
-        std::shared_ptr<engine::ResultRows> last;
+        // The first result that has columns is the command's result, as ADO hands over the
+        // first record set; later ones are passed over, though still run through, so that an
+        // error among them fails the call.
+        std::shared_ptr<engine::ResultRows> rows;
         for (bool first = true;; first = false) {
-            SQLSMALLINT columns = 0;
-            if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columns)))
-                Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
-            // Describing is what costs; the count is checked so that a changed table shows.
-            const bool cached =
-                first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
-            if (!cached) {
-                Describe(columns);
-                m_firstDescribed = first;
+            if (!rows) {
+                SQLSMALLINT columns = 0;
+                if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columns)))
+                    Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
+                // Describing is what costs; the count is checked so that a changed table shows.
+                const bool cached =
+                    first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
+                if (!cached) {
+                    Describe(columns);
+                    m_firstDescribed = first;
+                }
+                if (columns > 0)
+                    rows = FetchAll();
             }
-            if (columns > 0)
-                last = FetchAll();
             if (first && m_singleResult)
                 break;
             rc = SQLMoreResults(m_stmt);
@@ -429,7 +434,7 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
                 Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "The statement failed.");
         }
         SQLFreeStmt(m_stmt, SQL_CLOSE);
-        return last;
+        return rows;
     } catch (...) {
         SQLFreeStmt(m_stmt, SQL_CLOSE);
         m_prepared = false;
