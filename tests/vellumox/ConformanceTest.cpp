@@ -371,6 +371,33 @@ TEST_P(ConnectionStringConformance, TypedDelimitersCannotAddAttributes) {
     EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "x", m_context->Database()), 1);
 }
 
+TEST_P(Conformance, TextCommandsRunAlikeFromTheirFirstRunOn) {
+    auto count = [this] {
+        EXPECT_EQ(m_session.RunTextQuery("SELECT count(*) AS N FROM people"), 1);
+        return m_session.GetIntField("N");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The first round sends each text for the first time; the second after many others.
+        EXPECT_EQ(m_session.RunTextQuery("BEGIN"), 1);
+        m_session.BindIntParam("@Id", 50 + round);
+        EXPECT_EQ(m_session.RunTextQuery("INSERT INTO people(id, name) VALUES (?, 'undone')"), 1);
+        m_session.RemoveParams();
+        EXPECT_EQ(m_session.RunTextQuery("ROLLBACK"), 1);
+        EXPECT_EQ(count(), 4 + round);
+
+        EXPECT_EQ(m_session.RunTextQuery("BEGIN"), 1);
+        m_session.BindIntParam("@Id", 60 + round);
+        EXPECT_EQ(m_session.RunTextQuery("INSERT INTO people(id, name) VALUES (?, 'kept')"), 1);
+        m_session.RemoveParams();
+        EXPECT_EQ(m_session.RunTextQuery("COMMIT"), 1);
+        EXPECT_EQ(count(), 5 + round);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(m_session.RunTextQuery("SELECT " + std::to_string(i) + " AS n"), 1);
+    }
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
 // The C library's locale for the length of a test, as the program sets it from the environment.
 class ScopedLocale {
 public:

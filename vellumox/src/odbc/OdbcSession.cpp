@@ -396,12 +396,23 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
     }
     // Every run ends with the cursor closed, on success and on failure alike.
     try {
-        if (!IsPrepared(kind, text, params))
-            Prepare(kind, text, params);
-        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
-        BindParameters(params);
-
-        SQLRETURN rc = SQLExecute(m_stmt);
+        SQLRETURN rc;
+        if (kind == engine::CommandKind::Text && params.empty()) {
+            // A text without parameters goes as it is: psqlODBC runs a prepared BEGIN, COMMIT or
+            // ROLLBACK without effect, so a transaction the text manages would not happen.
+            m_prepared = false;
+            m_firstDescribed = false;
+            m_singleResult = false;
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            std::u16string wide = ToUtf16(text);
+            rc = SQLExecDirectW(m_stmt, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
+        } else {
+            if (!IsPrepared(kind, text, params))
+                Prepare(kind, text, params);
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            BindParameters(params);
+            rc = SQLExecute(m_stmt);
+        }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "The statement failed.");
         // The first result that has columns is the command's result, as ADO hands over the
