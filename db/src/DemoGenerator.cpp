@@ -552,7 +552,7 @@ ProjectPlan Generation::PlanProject(int index, int& grantsInChunk) {
         const std::string grantNo = std::string(m_random.Pick(kMechanisms)) + " " +
                                     std::string(m_random.Pick(kInstitutes)) +
                                     std::to_string(m_random.Between(100000, 199999));
-        char yr[8];
+        char yr[16];
         std::snprintf(yr, sizeof yr, "%02d", m_random.Between(1, plan.years));
         m_grants->Add({T(grantNo), T(yr),
                        T(std::string(m_random.Pick(kApproaches)) + " " + std::string(m_random.Pick(kTopics))),
