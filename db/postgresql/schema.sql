@@ -186,10 +186,10 @@ CREATE TABLE reports (
 -- out of every date's range anyway.
 CREATE FUNCTION dove_leading_int(t text) RETURNS integer
 LANGUAGE sql IMMUTABLE AS $$
-    SELECT CASE WHEN n IS NULL THEN 0
-                WHEN length(ltrim(ltrim(n, '+-'), '0')) > 9 THEN 2147483647
-                ELSE n::integer END
-    FROM (SELECT substring(t FROM '^\s*([+-]?[0-9]+)') AS n) AS x
+    SELECT CASE WHEN m IS NULL OR length(m[1]) > 1 THEN 0
+                WHEN length(ltrim(m[2], '0')) > 9 THEN 2147483647
+                ELSE (m[1] || m[2])::integer END
+    FROM (SELECT regexp_match(t, '^\s*([-+]*)([0-9]+)') AS m) AS x
 $$;
 
 -- A date parameter as the program's date field reads it: month, day and year are the first
@@ -210,8 +210,9 @@ BEGIN
     IF t IS NULL OR btrim(t) = '' THEN
         RETURN NULL;
     END IF;
-    parts := regexp_match(t, '^\s*(\d{4})[/\\-](\d{1,2})[/\\-](\d{1,2})(?:[ T].*)?\s*$');
-    IF parts IS NOT NULL THEN
+    -- (No question marks or braces here: the ODBC driver would read them as its own.)
+    parts := regexp_match(t, '^\s*([0-9][0-9][0-9][0-9])[/\\-]([0-9]+)[/\\-]([0-9]+)([ T].*)*$');
+    IF parts IS NOT NULL AND length(parts[2]) <= 2 AND length(parts[3]) <= 2 THEN
         y := parts[1]::integer;
         m := parts[2]::integer;
         d := parts[3]::integer;
