@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3
   unixodbc unixodbc-dev odbc-postgresql
   postgresql postgresql-client
-  libsodium-dev
+  libsodium-dev locales
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   clang-format
@@ -43,5 +43,11 @@ fi
 # what it records; the program never wants it.
 if grep -q '^CommLog=1' /etc/odbcinst.ini 2>/dev/null; then
   $SUDO sed -i 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini
+fi
+# Tests check that numbers cross text the same way under a comma-decimal locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $SUDO sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen
 fi
 echo "setup: all packages present"

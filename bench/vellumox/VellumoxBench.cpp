@@ -1,6 +1,9 @@
 // One database call as the program makes it — bind, run, read one row, remove —
-// through MyADO and through the raw engine API, on both engines. Prints the
-// ratios against the raw figures of the same run.
+// through MyADO and through the raw engine API, on both engines. Every call's result is
+// checked: a failing call stops its benchmark with an error instead of being timed as a fast
+// one. Repetitions of the four benchmarks run interleaved; the ratios are of the medians, with
+// the ranges beside them.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
@@ -60,21 +63,27 @@ EmbeddedDatabase& Embedded() {
     return db;
 }
 
+// The row every call must read: person id has name "Person <id>" and score id * 3.
+bool RowIsRight(int id, const std::string& name, int score) {
+    return score == id * 3 && name == "Person " + std::to_string(id);
+}
+
 // The program's pattern for one call: bind, run, read one row, remove.
 void CallInProgramPattern(MyADO& session, benchmark::State& state) {
     int id = 0;
-    std::size_t bytes = 0;
     for (auto _ : state) {
         id = id % kRows + 1;
         session.BindIntParam("@Id", id);
-        session.RunStoredProcedure("uspGetPerson");
-        if (session.IsEOF() == 0) {
-            bytes += session.GetStringField("Name").size();
-            benchmark::DoNotOptimize(session.GetIntField("Score"));
-        }
+        const int ran = session.RunStoredProcedure("uspGetPerson");
+        const bool row = ran == 1 && session.IsEOF() == 0;
+        const std::string name = row ? session.GetStringField("Name") : std::string();
+        const int score = row ? session.GetIntField("Score") : -1;
         session.RemoveParams();
+        if (!RowIsRight(id, name, score)) {
+            state.SkipWithError(("call " + std::to_string(id) + " failed or read a wrong row").c_str());
+            break;
+        }
     }
-    benchmark::DoNotOptimize(bytes);
 }
 
 void BM_Embedded_MyADO(benchmark::State& state) {
@@ -93,19 +102,23 @@ void BM_Embedded_Raw(benchmark::State& state) {
                 SQLITE_OK,
             "prepare");
     int id = 0;
-    std::size_t bytes = 0;
     for (auto _ : state) {
         id = id % kRows + 1;
-        sqlite3_bind_int(statement, 1, id);
-        if (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-            bytes += std::string(name != nullptr ? name : "").size();
-            benchmark::DoNotOptimize(sqlite3_column_int(statement, 2));
+        bool ok = sqlite3_bind_int(statement, 1, id) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW;
+        std::string name;
+        int score = -1;
+        if (ok) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            name = text != nullptr ? text : "";
+            score = sqlite3_column_int(statement, 2);
         }
-        sqlite3_reset(statement);
+        ok = sqlite3_reset(statement) == SQLITE_OK && ok;
         sqlite3_clear_bindings(statement);
+        if (!ok || !RowIsRight(id, name, score)) {
+            state.SkipWithError(("call " + std::to_string(id) + " failed or read a wrong row").c_str());
+            break;
+        }
     }
-    benchmark::DoNotOptimize(bytes);
     sqlite3_finalize(statement);
     sqlite3_close(db);
 }
@@ -192,81 +205,116 @@ void BM_Odbc_Raw(benchmark::State& state) {
     int id = 0;
     SQLINTEGER parameter = 0;
     SQLLEN parameterIndicator = 0;
-    std::size_t bytes = 0;
     for (auto _ : state) {
         id = id % kRows + 1;
         parameter = id;
-        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &parameter, 0,
-                         &parameterIndicator);
-        SQLExecute(stmt);
-        if (SQL_SUCCEEDED(SQLFetch(stmt))) {
-            SQLWCHAR name[128];
+        bool ok = SQL_SUCCEEDED(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0,
+                                                 &parameter, 0, &parameterIndicator)) &&
+                  SQL_SUCCEEDED(SQLExecute(stmt)) && SQL_SUCCEEDED(SQLFetch(stmt));
+        std::string name;
+        SQLINTEGER score = -1;
+        if (ok) {
+            // The same work as MyADO: the text as UTF-16, then as the program's 8-bit text.
+            SQLWCHAR wide[128];
             SQLLEN indicator = 0;
-            SQLGetData(stmt, 2, SQL_C_WCHAR, name, sizeof name, &indicator);
-            bytes += indicator > 0 ? static_cast<std::size_t>(indicator) : 0;
-            SQLINTEGER score = 0;
-            SQLGetData(stmt, 3, SQL_C_SLONG, &score, 0, &indicator);
-            benchmark::DoNotOptimize(score);
+            ok = SQL_SUCCEEDED(SQLGetData(stmt, 2, SQL_C_WCHAR, wide, sizeof wide, &indicator)) &&
+                 indicator >= 0;
+            for (SQLLEN i = 0; ok && i < indicator / static_cast<SQLLEN>(sizeof(SQLWCHAR)); ++i)
+                name += static_cast<char>(wide[i]);
+            ok = ok && SQL_SUCCEEDED(SQLGetData(stmt, 3, SQL_C_SLONG, &score, 0, &indicator));
         }
-        SQLFreeStmt(stmt, SQL_CLOSE);
+        ok = SQL_SUCCEEDED(SQLFreeStmt(stmt, SQL_CLOSE)) && ok;
         SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        if (!ok || !RowIsRight(id, name, score)) {
+            state.SkipWithError(("call " + std::to_string(id) + " failed or read a wrong row").c_str());
+            break;
+        }
     }
-    benchmark::DoNotOptimize(bytes);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
-// The machine is shared: each figure is the best of several repetitions, the run
-// least disturbed by other work.
-BENCHMARK(BM_Embedded_Raw)->Repetitions(5);
-BENCHMARK(BM_Embedded_MyADO)->Repetitions(5);
-BENCHMARK(BM_Odbc_Raw)->Repetitions(5);
-BENCHMARK(BM_Odbc_MyADO)->Repetitions(5);
+// The machine is shared: every benchmark runs several times, interleaved with the others (see
+// main), and its figure is the median of its runs, given with their range.
+constexpr int kRepetitions = 7;
+BENCHMARK(BM_Embedded_Raw)->Repetitions(kRepetitions);
+BENCHMARK(BM_Embedded_MyADO)->Repetitions(kRepetitions);
+BENCHMARK(BM_Odbc_Raw)->Repetitions(kRepetitions);
+BENCHMARK(BM_Odbc_MyADO)->Repetitions(kRepetitions);
 
-// Keeps each benchmark's time per call for the ratios.
+// Keeps each benchmark's time per call, run by run, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> nanoseconds;
+    std::map<std::string, std::vector<double>> nanoseconds;
+    std::vector<std::string> failed;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.error_occurred) {
+                failed.push_back(name + ": " + run.error_message);
+                continue;
+            }
             if (run.run_type != Run::RT_Iteration || run.iterations <= 0)
                 continue;
-            const double ns =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            const std::string name = run.run_name.function_name;
-            const auto found = nanoseconds.find(name);
-            if (found == nanoseconds.end() || ns < found->second)
-                nanoseconds[name] = ns;
+            nanoseconds[name].push_back(run.GetAdjustedRealTime() /
+                                        benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9);
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintRatio(const RatioReporter& reporter, const char* label, const char* ours, const char* raw,
+struct Summary {
+    double median = 0, low = 0, high = 0;
+};
+
+Summary Summarize(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+// False when a side has no clean runs (a call failed): no ratio is printed then.
+bool PrintRatio(const RatioReporter& reporter, const char* label, const char* ours, const char* raw,
                 double goal) {
     const auto a = reporter.nanoseconds.find(ours);
     const auto b = reporter.nanoseconds.find(raw);
-    if (a == reporter.nanoseconds.end() || b == reporter.nanoseconds.end() || b->second <= 0)
-        return;
-    const double ratio = a->second / b->second;
-    std::printf("%-9s MyADO %10.0f ns  raw %10.0f ns  ratio %.2f  (goal %.1f: %s)\n", label, a->second,
-                b->second, ratio, goal, ratio <= goal ? "met" : "NOT met");
+    if (a == reporter.nanoseconds.end() || b == reporter.nanoseconds.end() ||
+        a->second.size() != static_cast<std::size_t>(kRepetitions) ||
+        b->second.size() != static_cast<std::size_t>(kRepetitions)) {
+        std::printf("%-9s no ratio: a benchmark did not complete all its runs\n", label);
+        return false;
+    }
+    const Summary x = Summarize(a->second), y = Summarize(b->second);
+    const double ratio = x.median / y.median;
+    std::printf("%-9s MyADO %9.0f ns [%.0f-%.0f]  raw %9.0f ns [%.0f-%.0f]  ratio %.2f [%.2f-%.2f]  (goal "
+                "%.1f: %s)\n",
+                label, x.median, x.low, x.high, y.median, y.low, y.high, ratio, x.low / y.high,
+                x.high / y.low, goal, ratio <= goal ? "met" : "NOT met");
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Runs alternate between the benchmarks, so that a disturbance touches all of them alike.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    PrintRatio(reporter, "embedded", "BM_Embedded_MyADO", "BM_Embedded_Raw", 1.5);
-    PrintRatio(reporter, "ODBC", "BM_Odbc_MyADO", "BM_Odbc_Raw", 1.2);
+    bool complete = PrintRatio(reporter, "embedded", "BM_Embedded_MyADO", "BM_Embedded_Raw", 1.5);
+    complete = PrintRatio(reporter, "ODBC", "BM_Odbc_MyADO", "BM_Odbc_Raw", 1.2) && complete;
+    for (const std::string& failure : reporter.failed)
+        std::printf("FAILED %s\n", failure.c_str());
     benchmark::Shutdown();
-    return 0;
+    return complete && reporter.failed.empty() ? 0 : 1;
 }

@@ -257,14 +257,16 @@ LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
             coalesce(p_review, ''))
 $$;
 
--- Updates the approval of that type and protocol number: the project's first one in list
--- order, as the compliance form edits it. When the project has none, an approval of that
--- number without a project is taken and tied to the project (the IRB register's way to give
--- a project to an approval); a project id below 1 edits only approvals without a project.
+-- Updates the approval of that type and protocol number with every value given, its project
+-- included: the compliance form edits the project's approval (its first in list order), and
+-- the IRB register's record dialog may move an approval to another cost center's project (a
+-- project id below 1: to none). The approval is the bound project's one when it has one, else
+-- one without a project, else the newest of that number. A call that finds no approval fails.
 CREATE FUNCTION uspupdatecert(p_projectid integer, p_type integer, p_assurance text,
                               p_idno text, p_approval text, p_name text, p_review text)
 RETURNS void
-LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
     UPDATE approvals SET
         projectid = CASE WHEN p_projectid >= 1 THEN p_projectid END,
         assurance = coalesce(p_assurance, ''), approvaldate = dove_date(p_approval),
@@ -272,9 +274,19 @@ LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WHERE approvalid = (
         SELECT a.approvalid FROM approvals a
         WHERE a.type = p_type AND a.idno = p_idno
-          AND (a.projectid = p_projectid OR a.projectid IS NULL)
-        ORDER BY a.projectid IS NULL, a.approvaldate NULLS LAST, a.approvalid
-        LIMIT 1)
+        ORDER BY a.projectid IS NOT DISTINCT FROM
+                     (CASE WHEN p_projectid >= 1 THEN p_projectid END) DESC,
+                 a.projectid IS NULL DESC,
+                 CASE WHEN a.projectid IS NOT DISTINCT FROM
+                          (CASE WHEN p_projectid >= 1 THEN p_projectid END)
+                      THEN a.approvaldate END NULLS LAST,
+                 a.approvaldate DESC NULLS LAST, a.approvalid
+        LIMIT 1);
+    IF NOT FOUND THEN
+        RAISE EXCEPTION 'no approval of type % with the number "%" to update', p_type, p_idno
+            USING ERRCODE = 'P0002';
+    END IF;
+END
 $$;
 
 -- Tidies a protocol after the IRB register wrote it: removes exact repeats (same project,

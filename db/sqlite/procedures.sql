@@ -171,17 +171,24 @@ VALUES (CASE WHEN @projectid >= 1 THEN @projectid END, @type, coalesce(@assuranc
         coalesce(@IdNo, ''), vx_date(@Approval), coalesce(@name, ''), coalesce(@review, ''));
 
 --@procedure uspUpdateCert(projectid, type, assurance, IdNo, Approval, name, review)
--- The project's first approval of that type and number in list order; failing that, one of
--- that number without a project, which is tied to the project.
+-- Every value given is written, the project included (a project id below 1: none): the
+-- approval is the bound project's first in list order, else one without a project, else the
+-- newest of that number and type. A call that finds no approval fails.
 UPDATE approvals SET
     ProjectId = CASE WHEN @projectid >= 1 THEN @projectid END,
     Assurance = coalesce(@assurance, ''), ApprovalDate = vx_date(@Approval),
     Name = coalesce(@name, ''), Review = coalesce(@review, '')
 WHERE ApprovalId = (
     SELECT a.ApprovalId FROM approvals a
-    WHERE a.Type = @type AND a.IdNo = @IdNo AND (a.ProjectId = @projectid OR a.ProjectId IS NULL)
-    ORDER BY a.ProjectId IS NULL, a.ApprovalDate NULLS LAST, a.ApprovalId
+    WHERE a.Type = @type AND a.IdNo = @IdNo
+    ORDER BY a.ProjectId IS (CASE WHEN @projectid >= 1 THEN @projectid END) DESC,
+             a.ProjectId IS NULL DESC,
+             CASE WHEN a.ProjectId IS (CASE WHEN @projectid >= 1 THEN @projectid END)
+                  THEN a.ApprovalDate END NULLS LAST,
+             a.ApprovalDate DESC NULLS LAST, a.ApprovalId
     LIMIT 1);
+SELECT vx_error('No approval of type ' || @type || ' with the number "' || @IdNo || '" to update.')
+WHERE changes() = 0;
 
 --@procedure uspDeleteCertPers(IdNo)
 -- Removes exact repeats of the protocol (same project, type and date), keeping the first.

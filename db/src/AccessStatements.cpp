@@ -45,9 +45,9 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
                                                  const std::string& initialPassword) {
     if (userName.empty())
         throw std::invalid_argument("a login needs a user name");
-    const std::string password = QuoteSqlLiteral(initialPassword);
     switch (dbms) {
     case Dbms::SqlServer: {
+        const std::string password = QuoteSqlLiteral(initialPassword);
         const std::string name = QuoteSqlServerIdentifier(userName);
         return {
             {"IF NOT EXISTS (SELECT 1 FROM sys.server_principals WHERE name = ?) "
@@ -65,20 +65,18 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
         };
     }
     case Dbms::PostgreSql:
-        // Roles cannot be made conditionally by plain statements; the database's helper
-        // functions test and quote (format %I) on the server side.
+        // Roles cannot be made conditionally by plain statements, and the administrator may not
+        // make roles at all: the database's access function tests, quotes (format %I) and
+        // creates on the server side, with the rights of a role made for it alone.
         return {
-            {"SELECT public.dove_ensure_login(?, " + password + ")", {userName}},
-            {"SELECT public.dove_ensure_user(?)", {userName}},
-            {"SELECT public.dove_ensure_member(?)", {userName}},
+            {"SELECT dove_access.give_access(?, ?)", {userName, initialPassword}},
         };
     case Dbms::Embedded:
         // The embedded engine has no separate database user: the login is the user.
         return {
-            {"INSERT INTO vx_login (name, hash) SELECT ?, vx_password_hash(" + password +
-                 ") "
-                 "WHERE NOT EXISTS (SELECT 1 FROM vx_login WHERE name = ?)",
-             {userName, userName}},
+            {"INSERT INTO vx_login (name, hash) SELECT ?, vx_password_hash(?) "
+             "WHERE NOT EXISTS (SELECT 1 FROM vx_login WHERE name = ?)",
+             {userName, initialPassword, userName}},
             {"INSERT INTO vx_role_member (role, login) SELECT 'vizeruvo', ? "
              "WHERE EXISTS (SELECT 1 FROM vx_login WHERE name = ?) "
              "AND NOT EXISTS (SELECT 1 FROM vx_role_member WHERE login = ?)",
@@ -86,6 +84,18 @@ std::vector<AccessStatement> AccessStatementsFor(Dbms dbms, const std::string& u
         };
     }
     throw std::invalid_argument("unknown database product");
+}
+
+PgRoles PgRolesFor(const std::string& database) {
+    return {database + "_owner", database + "_vizeruvo", database + "_access"};
+}
+
+std::string PgLoginName(const std::string& userName) {
+    std::string name = userName;
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return name;
 }
 
 bool DbmsFor(vellumox::Engine engine, const std::string& dbmsName, Dbms& dbms) {

@@ -7,6 +7,7 @@
 #include <novarel_db/DoveSession.h>
 #include <novarel_db/SqlSources.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vellumox/Embedded.h>
 #include <vellumox/Session.h>
@@ -48,6 +49,23 @@ void InstallEmbedded(DoveSession& db) {
     db.Commit();
 }
 
+// Makes the folder and its missing parents readable by this account only (an existing folder
+// keeps its permissions): the database holds personal data and password hashes.
+void MakePrivateFolders(const fs::path& folder, std::error_code& error) {
+    error.clear();
+    fs::path path;
+    for (const auto& part : folder.lexically_normal()) {
+        path /= part;
+        struct stat info {};
+        if (part.empty() || ::stat(path.c_str(), &info) == 0)
+            continue;
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+            return;
+        }
+    }
+}
+
 std::string RandomSuffix() {
     std::random_device device;
     return std::to_string(::getpid()) + "-" + std::to_string(device());
@@ -71,7 +89,7 @@ void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::strin
     if (fs::exists(target, error) && !fs::is_directory(target, error))
         throw DoveError(target.string() + " is not a folder");
     const bool madeFolder = !fs::exists(target, error);
-    fs::create_directories(target, error);
+    MakePrivateFolders(target, error);
     if (error)
         throw DoveError("cannot make the folder " + target.string() + ": " + error.message());
 
@@ -116,28 +134,37 @@ namespace {
 // A server session that also knows how to undo what the creation made.
 struct PgCreation {
     const PostgresCreateOptions& options;
+    const PgRoles roles;
+    const std::string admin; // the login name as the server keeps it
     DoveSession server;
-    bool madeOwner = false, madeUsers = false, madeDatabase = false, madeAdmin = false;
+    bool madeDatabase = false, madeAdmin = false;
+    std::vector<std::string> madeRoles;
 
-    explicit PgCreation(const PostgresCreateOptions& o) : options(o), server(o.driver) {}
+    explicit PgCreation(const PostgresCreateOptions& o)
+        : options(o), roles(PgRolesFor(o.database)), admin(PgLoginName(o.admin)), server(o.driver) {}
 
     bool RoleExists(const std::string& name) {
         return server.Exists("SELECT 1 AS found FROM pg_catalog.pg_roles WHERE rolname = ?",
                              {SqlValue::Text(name)});
     }
 
-    // The two group roles are shared by every Dove database of the cluster: made once, kept
-    // while a database uses them. True when this call made the role.
-    bool MakeRole(const std::string& name) {
-        if (RoleExists(name))
-            return false;
-        try {
-            server.Run("CREATE ROLE " + QuotePgIdentifier(name) + " NOLOGIN");
-            return true;
-        } catch (const DoveError&) {
-            if (RoleExists(name)) // made by someone else meanwhile
-                return false;
-            throw;
+    void MakeRole(const std::string& name, const std::string& attributes) {
+        server.Run("CREATE ROLE " + QuotePgIdentifier(name) + " " + attributes);
+        madeRoles.push_back(name);
+    }
+
+    // Roles named after a database that no longer exists are what a dropped database left
+    // behind; their members must not reach a new database of the same name.
+    void DropLeftOverRoles() {
+        for (const std::string* name : {&roles.access, &roles.users, &roles.owner}) {
+            if (!RoleExists(*name))
+                continue;
+            try {
+                server.Run("DROP ROLE " + QuotePgIdentifier(*name));
+            } catch (const DoveError& e) {
+                throw DoveError("the server has a role " + *name + " left from an earlier database " +
+                                options.database + " that cannot be removed; remove it first:\n" + e.what());
+            }
         }
     }
 
@@ -152,11 +179,9 @@ struct PgCreation {
         if (madeDatabase)
             attempt("DROP DATABASE IF EXISTS " + QuotePgIdentifier(options.database) + " WITH (FORCE)");
         if (madeAdmin)
-            attempt("DROP ROLE IF EXISTS " + QuotePgIdentifier(options.admin));
-        if (madeUsers)
-            attempt("DROP ROLE IF EXISTS vizeruvo");
-        if (madeOwner)
-            attempt("DROP ROLE IF EXISTS dove_owner");
+            attempt("DROP ROLE IF EXISTS " + QuotePgIdentifier(admin));
+        for (auto role = madeRoles.rbegin(); role != madeRoles.rend(); ++role)
+            attempt("DROP ROLE IF EXISTS " + QuotePgIdentifier(*role));
     }
 };
 
@@ -167,6 +192,8 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
         throw DoveError("no server given");
     if (options.admin.empty() || options.adminPassword.empty())
         throw DoveError("the administrator needs a name and a password");
+    if (options.database.empty() || options.database.size() > kMaxPgDatabaseName)
+        throw DoveError("a database name needs 1 to " + std::to_string(kMaxPgDatabaseName) + " bytes");
     PgCreation creation(options);
     DoveSession& server = creation.server;
     server.SignIn(options.server, options.superuser, options.superuserPassword, "postgres",
@@ -179,38 +206,49 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
     if (server.Exists("SELECT 1 AS found FROM pg_catalog.pg_database WHERE datname = ?",
                       {SqlValue::Text(options.database)}))
         throw DoveError(options.server + " already holds a database " + options.database);
-    if (creation.RoleExists(options.admin))
-        throw DoveError("the server has a role named " + options.admin +
+    if (creation.RoleExists(creation.admin))
+        throw DoveError("the server has a role named " + creation.admin +
                         " already; choose another administrator name");
+    const PgRoles& roles = creation.roles;
     try {
-        creation.madeOwner = creation.MakeRole("dove_owner");
-        creation.madeUsers = creation.MakeRole("vizeruvo");
+        creation.DropLeftOverRoles();
+        creation.MakeRole(roles.owner, "NOLOGIN");
+        creation.MakeRole(roles.users, "NOLOGIN");
+        // The only role that may make roles; it can be used only through its one function.
+        creation.MakeRole(roles.access, "NOLOGIN CREATEROLE");
+        server.Run("GRANT " + QuotePgIdentifier(roles.users) + " TO " + QuotePgIdentifier(roles.access) +
+                   " WITH ADMIN OPTION");
         const std::string database = QuotePgIdentifier(options.database);
-        server.Run("CREATE DATABASE " + database + " OWNER dove_owner ENCODING 'UTF8' TEMPLATE template0");
+        server.Run("CREATE DATABASE " + database + " OWNER " + QuotePgIdentifier(roles.owner) +
+                   " ENCODING 'UTF8' TEMPLATE template0");
         creation.madeDatabase = true;
         server.Run("REVOKE ALL ON DATABASE " + database + " FROM PUBLIC");
+        server.Run("GRANT CONNECT ON DATABASE " + database + " TO " + QuotePgIdentifier(roles.users));
         {
             DoveSession dove(options.driver);
             dove.SignIn(options.server, options.superuser, options.superuserPassword, options.database,
                         "cannot open the new database");
             // The ODBC driver commits each statement by itself (autocommit), so this is not
             // one transaction; an error is undone by dropping what was made (see Undo).
-            // Objects belong to dove_owner, not to the superuser, so the procedures run with
-            // the owner's rights only.
-            dove.Run("SET ROLE dove_owner");
+            // Objects belong to the owner role, not to the superuser, so the procedures run
+            // with the owner's rights only.
+            dove.Run("SET ROLE " + QuotePgIdentifier(roles.owner));
             for (std::string_view script :
                  {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
             dove.Run("RESET ROLE");
-            dove.Run("SELECT public.dove_ensure_login(?, ?)",
-                     {SqlValue::Text(options.admin), SqlValue::Text(options.adminPassword)});
+            dove.Run("CREATE SCHEMA dove_access AUTHORIZATION " + QuotePgIdentifier(roles.access));
+            dove.Run("SET ROLE " + QuotePgIdentifier(roles.access));
+            for (const std::string& statement : SplitSqlScript(PostgresAccessFunctionSql()))
+                dove.Run(statement);
+            dove.Run("RESET ROLE");
+            // The administrator: a login made by the access function like every other, and a
+            // member of the owner role, which gives the data and that function, nothing else.
+            dove.Run("SELECT dove_access.give_access(?, ?)",
+                     {SqlValue::Text(creation.admin), SqlValue::Text(options.adminPassword)});
             creation.madeAdmin = true;
-            const std::string admin = QuotePgIdentifier(options.admin);
-            dove.Run("ALTER ROLE " + admin + " CREATEROLE");
-            dove.Run("GRANT dove_owner TO " + admin);
-            dove.Run("GRANT vizeruvo TO " + admin + " WITH ADMIN OPTION");
-            dove.Run("SELECT public.dove_ensure_user(?)", {SqlValue::Text(options.admin)});
+            dove.Run("GRANT " + QuotePgIdentifier(roles.owner) + " TO " + QuotePgIdentifier(creation.admin));
         }
     } catch (...) {
         creation.Undo();

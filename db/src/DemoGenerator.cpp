@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -164,42 +165,56 @@ struct Column {
     Kind kind;
 };
 
-// Multi-row INSERTs through prepared text statements: one round trip per batch.
+// Multi-row INSERTs through prepared text statements: one round trip per batch. Rows wait in a
+// batch of at most kBatch; a table whose ids the caller needs is flushed by the caller, which
+// gets the ids the database gave, in the order the rows were added.
 class Inserter {
 public:
-    Inserter(DoveSession& db, Dbms dbms, std::string table, std::vector<Column> columns)
-        : m_db(db), m_dbms(dbms), m_table(std::move(table)), m_columns(std::move(columns)) {}
+    static constexpr std::size_t kBatch = 100;
 
-    // Rows are kept until Flush, which writes them in batches; the caller flushes the
-    // tables parents first, so every foreign key holds when its row arrives.
+    Inserter(DoveSession& db, Dbms dbms, std::string table, std::vector<Column> columns, std::string key = {})
+        : m_db(db), m_dbms(dbms), m_table(std::move(table)), m_columns(std::move(columns)),
+          m_key(std::move(key)) {}
+
+    // Rows of a table without a key to return go out whenever a batch is full; the caller adds
+    // parents before children, so every foreign key holds when its row arrives.
     void Add(std::vector<SqlValue> row) {
         for (SqlValue& value : row)
             m_values.push_back(std::move(value));
         ++m_total;
+        if (m_key.empty() && Rows() >= kBatch)
+            Flush();
     }
 
-    void Flush() {
-        const std::size_t width = m_columns.size();
-        std::size_t done = 0;
-        std::vector<SqlValue> batch;
-        while (done < m_values.size()) {
-            const std::size_t rows = std::min<std::size_t>(kBatch, (m_values.size() - done) / width);
-            if (static_cast<int>(rows) != m_preparedRows) {
-                m_sql = Statement(static_cast<int>(rows));
-                m_preparedRows = static_cast<int>(rows);
-            }
-            batch.assign(m_values.begin() + static_cast<std::ptrdiff_t>(done),
-                         m_values.begin() + static_cast<std::ptrdiff_t>(done + rows * width));
-            m_db.Run(m_sql, batch);
-            done += rows * width;
+    // Writes the waiting rows; returns their new ids (when the table has a key to return).
+    std::vector<int> Flush() {
+        std::vector<int> ids;
+        const std::size_t rows = Rows();
+        if (rows == 0)
+            return ids;
+        if (static_cast<int>(rows) != m_preparedRows) {
+            m_sql = Statement(static_cast<int>(rows));
+            m_preparedRows = static_cast<int>(rows);
+        }
+        if (m_key.empty()) {
+            m_db.Run(m_sql, m_values);
+        } else {
+            for (const std::string& id : m_db.Column(m_sql, m_key, m_values))
+                ids.push_back(std::stoi(id));
+            if (ids.size() != rows)
+                throw DoveError("the database gave " + std::to_string(ids.size()) + " ids for " +
+                                std::to_string(rows) + " new rows of " + m_table);
+            // Ids grow in the order the rows were inserted, within this transaction's batch.
+            std::sort(ids.begin(), ids.end());
         }
         m_values.clear();
+        return ids;
     }
 
     int Total() const { return m_total; }
 
 private:
-    static constexpr int kBatch = 100;
+    std::size_t Rows() const { return m_values.size() / m_columns.size(); }
 
     std::string Marker(Kind kind) const {
         const bool pg = m_dbms == Dbms::PostgreSql;
@@ -228,6 +243,8 @@ private:
         std::string sql = "INSERT INTO " + m_table + " (" + names + ") VALUES ";
         for (int i = 0; i < rows; ++i)
             sql += (i ? ", " : "") + row;
+        if (!m_key.empty())
+            sql += " RETURNING " + m_key;
         return sql;
     }
 
@@ -235,6 +252,7 @@ private:
     Dbms m_dbms;
     std::string m_table;
     std::vector<Column> m_columns;
+    std::string m_key;
     std::vector<SqlValue> m_values;
     std::string m_sql;
     int m_preparedRows = -1, m_total = 0;
@@ -250,10 +268,60 @@ SqlValue F(float value) {
     return SqlValue::Float(value);
 }
 
+// A person as the generator keeps it: a few bytes, so that memory stays small at any size.
 struct Person {
-    int id;
-    std::string last, first;
-    std::string Full() const { return last + ", " + first; }
+    int id = 0;
+    std::uint8_t last = 0, first = 0; // indices into kLastNames and kFirstNames
+    std::string Last() const { return std::string(kLastNames[last]); }
+    std::string First() const { return std::string(kFirstNames[first]); }
+    std::string Full() const { return Last() + ", " + First(); }
+};
+
+// Approval profiles in believable shares, as the tree shows them by the program's rule (an IRB
+// approval current for a year, an IACUC one for three; any expired row marks the project):
+// most projects current, some expired, some without approvals. Weights out of 100.
+enum class Approvals {
+    IrbCurrent,
+    IrbYearAgo,
+    IacucCurrent,
+    BothCurrent,
+    Exempt,
+    IrbExpired,
+    IacucExpired,
+    BothExpired,
+    IrbExpiredIacucCurrent,
+    IrbCurrentIacucExpired,
+    None
+};
+const std::array<std::pair<Approvals, int>, 11> kApprovalMix = {{{Approvals::IrbCurrent, 30},
+                                                                 {Approvals::IrbYearAgo, 2},
+                                                                 {Approvals::IacucCurrent, 12},
+                                                                 {Approvals::BothCurrent, 10},
+                                                                 {Approvals::Exempt, 5},
+                                                                 {Approvals::IrbExpired, 10},
+                                                                 {Approvals::IacucExpired, 5},
+                                                                 {Approvals::BothExpired, 3},
+                                                                 {Approvals::IrbExpiredIacucCurrent, 3},
+                                                                 {Approvals::IrbCurrentIacucExpired, 2},
+                                                                 {Approvals::None, 18}}};
+
+bool HasIrb(Approvals a) {
+    return a != Approvals::IacucCurrent && a != Approvals::IacucExpired && a != Approvals::None;
+}
+bool HasIacuc(Approvals a) {
+    return a == Approvals::IacucCurrent || a == Approvals::BothCurrent || a == Approvals::IacucExpired ||
+           a == Approvals::BothExpired || a == Approvals::IrbExpiredIacucCurrent ||
+           a == Approvals::IrbCurrentIacucExpired;
+}
+
+// What one project will be, drawn before the database gives its grant's and its own id.
+struct ProjectPlan {
+    int status = 0, years = 0;
+    std::size_t pi = 0; // index into the persons
+    int newGrant = -1;  // index of its new grant in the chunk; -1: the previous project's grant
+    long start = 0, end = 0, cyStart = 0, cyEnd = 0;
+    Approvals approvals = Approvals::None;
+    std::vector<SqlValue> row; // the project's columns after ProjectId and GrantId
 };
 
 class Generation {
@@ -263,14 +331,10 @@ public:
           m_today(DaysFromCivil(options.today.year, options.today.month, options.today.day)) {}
 
     DemoCounts Run();
-    // Deletes every row above the ids found when Run started, children first.
-    void Undo();
 
 private:
-    int MaxId(const std::string& table, const std::string& column) {
-        m_db.Run("SELECT coalesce(max(" + column + "), 0) AS m FROM " + table);
-        return m_db.Session().GetIntField("m");
-    }
+    // Projects are made in chunks: their grants, then the projects, then what hangs on them.
+    static constexpr int kChunk = static_cast<int>(Inserter::kBatch);
 
     std::string TrainingDate() {
         const int kind = m_random.Below(10);
@@ -281,12 +345,23 @@ private:
         return Iso(m_today - m_random.Between(0, 5 * 365));
     }
 
+    Approvals DrawApprovals() {
+        int pick = m_random.Below(100);
+        for (const auto& [profile, weight] : kApprovalMix) {
+            if (pick < weight)
+                return profile;
+            pick -= weight;
+        }
+        return Approvals::None;
+    }
+
     void MakePersons(int count);
     void MakeSubjects(int count);
-    void MakeProject(int index);
-    void MakeApprovals(int projectId, int profile, const Person& pi, int& hs, int& animals);
+    void MakeProjects(int first, int count);
+    ProjectPlan PlanProject(int index, int& grantsInChunk);
+    void MakeApprovals(int projectId, Approvals profile, const Person& pi);
+    void MakeEfforts(int projectId, int grantId, const ProjectPlan& plan);
     void MakeReleases(int projectId, long start);
-    void Sequences();
 
     DoveSession& m_db;
     Dbms m_dbms;
@@ -295,78 +370,84 @@ private:
     long m_today;
     DemoCounts m_counts;
     std::vector<Person> m_persons;
-    std::array<int, 9> m_base{};
-    bool m_started = false;
+    std::vector<int> m_subjects; // ids of the subjects made
     std::set<std::string> m_userNames;
-    int m_grantId = 0, m_projectId = 0, m_approvalId = 0, m_persId = 0, m_peId = 0, m_historyId = 0,
-        m_subjectId = 0, m_firstSubject = 0, m_requestId = 0, m_releaseId = 0, m_protocol = 0;
-    std::unique_ptr<Inserter> m_grants, m_projects, m_approvals, m_pers, m_pe, m_history, m_subjects,
+    int m_lastGrantId = 0, m_protocol = 0;
+    float m_firstCostCenter = 10001;
+    std::unique_ptr<Inserter> m_grants, m_projects, m_approvals, m_pers, m_pe, m_history, m_subjectRows,
         m_requests, m_releases, m_releaseSubjects;
 };
 
 void Generation::MakePersons(int count) {
-    for (int i = 0; i < count; ++i) {
-        Person person{++m_persId, std::string(m_random.Pick(kLastNames)),
-                      std::string(m_random.Pick(kFirstNames))};
-        std::string base;
-        base += static_cast<char>(std::tolower(static_cast<unsigned char>(person.first[0])));
-        for (char c : person.last)
-            if (std::isalpha(static_cast<unsigned char>(c)))
-                base += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        std::string user = base;
-        for (int n = 2; !m_userNames.insert(user).second; ++n)
-            user = base + std::to_string(n);
-        const int status = m_random.Chance(80) ? 0 : m_random.Between(1, 3);
-        const char* others = m_random.Chance(20) ? "HIPAA 2009; GCP refresher" : "";
-        // Every fifth person's CITI training is "not applicable", besides the random ones.
-        const std::string citi = i % 5 == 0 ? "1901-01-01" : TrainingDate();
-        m_pers->Add({I(person.id), T(person.last), T(person.first), T(person.Full()), T(user), T(citi),
-                     T(TrainingDate()), T(TrainingDate()), T(others), I(status)});
-        m_persons.push_back(std::move(person));
+    for (int done = 0; done < count;) {
+        std::vector<Person> batch;
+        for (; done < count && batch.size() < Inserter::kBatch; ++done) {
+            Person person;
+            person.last = static_cast<std::uint8_t>(m_random.Below(static_cast<int>(kLastNames.size())));
+            person.first = static_cast<std::uint8_t>(m_random.Below(static_cast<int>(kFirstNames.size())));
+            const std::string last = person.Last(), first = person.First();
+            std::string base;
+            base += static_cast<char>(std::tolower(static_cast<unsigned char>(first[0])));
+            for (char c : last)
+                if (std::isalpha(static_cast<unsigned char>(c)))
+                    base += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string user = base;
+            for (int n = 2; !m_userNames.insert(user).second; ++n)
+                user = base + std::to_string(n);
+            const int status = m_random.Chance(80) ? 0 : m_random.Between(1, 3);
+            const char* others = m_random.Chance(20) ? "HIPAA 2009; GCP refresher" : "";
+            // Every fifth person's CITI training is "not applicable", besides the random ones.
+            const std::string citi = done % 5 == 0 ? "1901-01-01" : TrainingDate();
+            m_pers->Add({T(last), T(first), T(person.Full()), T(user), T(citi), T(TrainingDate()),
+                         T(TrainingDate()), T(others), I(status)});
+            batch.push_back(person);
+        }
+        const std::vector<int> ids = m_pers->Flush();
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            batch[i].id = ids[i];
+            m_persons.push_back(batch[i]);
+        }
     }
     m_counts.persons = count;
 }
 
 void Generation::MakeSubjects(int count) {
-    m_firstSubject = m_subjectId + 1;
-    for (int i = 0; i < count; ++i) {
-        const std::string last(m_random.Pick(kLastNames));
-        const std::string first(m_random.Pick(kFirstNames));
-        const long birth = m_today - m_random.Between(6 * 365, 80 * 365);
-        const bool child = birth > m_today - 18 * 365;
-        const std::string parent =
-            child ? std::string(m_random.Pick(kLastNames)) + ", " + std::string(m_random.Pick(kFirstNames))
-                  : "";
-        const std::string address =
-            std::to_string(m_random.Between(100, 9999)) + " " + std::string(m_random.Pick(kStreets)) +
-            (m_random.Chance(15) ? ", Apt " + std::to_string(m_random.Between(1, 40)) : "");
-        char phone[16];
-        std::snprintf(phone, sizeof phone, "402-%03d-%04d", m_random.Between(200, 999),
-                      m_random.Between(0, 9999));
-        const bool secondPhone = m_random.Chance(40);
-        m_subjects->Add({I(++m_subjectId), T(last), T(first), T(parent), T(Iso(birth)), T(address),
-                         T(std::string(m_random.Pick(kCities))), T("NE"), I(m_random.Between(68001, 69367)),
-                         T(phone), T(m_random.Chance(50) ? "Home" : "Cell"),
-                         T(secondPhone ? "402-555-0" + std::to_string(m_random.Between(100, 199)) : "0"),
-                         T(secondPhone ? "Work" : ""),
-                         T(m_random.Chance(70) ? std::string(1, static_cast<char>(std::tolower(first[0]))) +
-                                                     "." + std::to_string(m_subjectId) + "@example.org"
-                                               : ""),
-                         T(m_random.Chance(50) ? "F" : "M"), T(m_random.Chance(60) ? "Phone" : "Mail")});
+    for (int done = 0; done < count;) {
+        for (std::size_t rows = 0; done < count && rows < Inserter::kBatch; ++done, ++rows) {
+            const std::string last(m_random.Pick(kLastNames));
+            const std::string first(m_random.Pick(kFirstNames));
+            const long birth = m_today - m_random.Between(6 * 365, 80 * 365);
+            const bool child = birth > m_today - 18 * 365;
+            const std::string parent = child ? std::string(m_random.Pick(kLastNames)) + ", " +
+                                                   std::string(m_random.Pick(kFirstNames))
+                                             : "";
+            const std::string address =
+                std::to_string(m_random.Between(100, 9999)) + " " + std::string(m_random.Pick(kStreets)) +
+                (m_random.Chance(15) ? ", Apt " + std::to_string(m_random.Between(1, 40)) : "");
+            char phone[16];
+            std::snprintf(phone, sizeof phone, "402-%03d-%04d", m_random.Between(200, 999),
+                          m_random.Between(0, 9999));
+            const bool secondPhone = m_random.Chance(40);
+            m_subjectRows->Add(
+                {T(last), T(first), T(parent), T(Iso(birth)), T(address),
+                 T(std::string(m_random.Pick(kCities))), T("NE"), I(m_random.Between(68001, 69367)), T(phone),
+                 T(m_random.Chance(50) ? "Home" : "Cell"),
+                 T(secondPhone ? "402-555-0" + std::to_string(m_random.Between(100, 199)) : "0"),
+                 T(secondPhone ? "Work" : ""),
+                 T(m_random.Chance(70) ? std::string(1, static_cast<char>(std::tolower(first[0]))) + "." +
+                                             std::to_string(done + 1) + "@example.org"
+                                       : ""),
+                 T(m_random.Chance(50) ? "F" : "M"), T(m_random.Chance(60) ? "Phone" : "Mail")});
+        }
+        for (int id : m_subjectRows->Flush())
+            m_subjects.push_back(id);
     }
     m_counts.subjects = count;
 }
 
-void Generation::MakeApprovals(int projectId, int profile, const Person& pi, int& hs, int& animals) {
-    // Profiles, so that every currency state occurs: 0 IRB current, 1 IRB expired,
-    // 2 IACUC current, 3 IACUC expired, 4 both current, 5 both expired, 6 exempt IRB,
-    // 7 no approval, 8 IRB approved exactly a year ago (still current).
-    const bool irb =
-        profile == 0 || profile == 1 || profile == 4 || profile == 5 || profile == 6 || profile == 8;
-    const bool iacuc = profile == 2 || profile == 3 || profile == 4 || profile == 5;
-    hs = irb ? 1 : 0;
-    animals = iacuc ? 1 : 0;
-    auto write = [&](int type, long newest, int renewals, int yearsApart, const std::string& name) {
+void Generation::MakeApprovals(int projectId, Approvals profile, const Person& pi) {
+    // One approval per protocol, as the register holds it after its latest review.
+    auto write = [&](int type, long date, const std::string& name) {
         char idNo[32];
         ++m_protocol;
         if (type == 0)
@@ -375,173 +456,174 @@ void Generation::MakeApprovals(int projectId, int profile, const Person& pi, int
         else
             std::snprintf(idNo, sizeof idNo, "%02d-%03d-%02d", m_protocol % 100, m_protocol % 1000,
                           1 + m_protocol % 12);
-        for (int r = renewals - 1; r >= 0; --r) {
-            const long date = AddYears(newest, -r * yearsApart);
-            const char* review = type == 0 ? (m_random.Chance(60) ? "Expedited" : "Full") : "";
-            m_approvals->Add({I(++m_approvalId), I(projectId), I(type),
-                              T(type == 0 ? "FWA 2958" : "A7162-05"), T(idNo), T(Iso(date)), T(name),
-                              T(review)});
-            ++m_counts.approvals;
-        }
+        const char* review = type == 0 ? (m_random.Chance(60) ? "Expedited" : "Full") : "";
+        m_approvals->Add({I(projectId), I(type), T(type == 0 ? "FWA 2958" : "A7162-05"), T(idNo),
+                          T(Iso(date)), T(name), T(review)});
+        ++m_counts.approvals;
     };
-    if (irb) {
-        long newest;
+    const bool irbExpired = profile == Approvals::IrbExpired || profile == Approvals::BothExpired ||
+                            profile == Approvals::IrbExpiredIacucCurrent;
+    const bool iacucExpired = profile == Approvals::IacucExpired || profile == Approvals::BothExpired ||
+                              profile == Approvals::IrbCurrentIacucExpired;
+    if (HasIrb(profile)) {
+        long date;
         std::string name;
-        if (profile == 8)
-            newest = AddYears(m_today, -1);
-        else if (profile == 1 || profile == 5)
-            newest = AddYears(m_today, -1) - m_random.Between(1, 700);
-        else if (profile == 6) {
-            newest = m_today - m_random.Between(800, 2500);
+        if (profile == Approvals::IrbYearAgo) {
+            date = AddYears(m_today, -1); // current today, expired tomorrow
+        } else if (irbExpired) {
+            date = AddYears(m_today, -1) - m_random.Between(1, 700);
+        } else if (profile == Approvals::Exempt) {
+            date = m_today - m_random.Between(800, 2500);
             name = "Exempt";
-        } else
-            newest = m_today - m_random.Between(0, 364);
+        } else {
+            date = m_today - m_random.Between(0, 364);
+        }
         if (name.empty() && m_random.Chance(10))
-            name = pi.first + " " + pi.last;
-        write(0, newest, m_random.Between(2, 5), 1, name);
+            name = pi.First() + " " + pi.Last();
+        write(0, date, name);
     }
-    if (iacuc) {
-        const long newest = profile == 3 || profile == 5 ? AddYears(m_today, -3) - m_random.Between(1, 700)
-                                                         : m_today - m_random.Between(0, 3 * 365 - 1);
-        write(1, newest, m_random.Between(2, 3), 3, "");
+    if (HasIacuc(profile)) {
+        const long date = iacucExpired ? AddYears(m_today, -3) - m_random.Between(1, 700)
+                                       : m_today - m_random.Between(0, 3 * 365 - 1);
+        write(1, date, "");
     }
 }
 
 void Generation::MakeReleases(int projectId, long start) {
-    const int subjects = m_subjectId - m_firstSubject + 1;
+    const int subjects = static_cast<int>(m_subjects.size());
     if (m_random.Chance(18)) {
         for (int r = m_random.Between(1, 2); r > 0; --r) {
             const long when = std::min(m_today, start + m_random.Between(30, 900));
-            m_requests->Add({I(++m_requestId), I(projectId),
-                             T("Request " + std::to_string(m_requestId) + " - follow-up contacts"),
-                             T(Iso(when)), I(m_random.Between(5, 40))});
+            m_requests->Add(
+                {I(projectId),
+                 T("Request " + std::to_string(m_requests->Total() + 1) + " - follow-up contacts"),
+                 T(Iso(when)), I(m_random.Between(5, 40))});
         }
     }
     if (subjects > 0 && m_random.Chance(12)) {
+        std::vector<std::set<int>> chosenSets;
         for (int r = m_random.Between(1, 2); r > 0; --r) {
-            const int releaseId = ++m_releaseId;
             const long when = std::min(m_today, start + m_random.Between(60, 1200));
-            m_releases->Add({I(releaseId), I(projectId),
-                             T(r == 1 ? "Cohort recall" : "Survey wave " + std::to_string(r)), T(Iso(when))});
+            m_releases->Add({I(projectId), T(r == 1 ? "Cohort recall" : "Survey wave " + std::to_string(r)),
+                             T(Iso(when))});
             std::set<int> chosen;
             const int want = std::min(subjects, m_random.Between(5, 25));
             while (static_cast<int>(chosen.size()) < want)
-                chosen.insert(m_firstSubject + m_random.Below(subjects));
-            for (int subject : chosen)
-                m_releaseSubjects->Add({I(releaseId), I(subject)});
+                chosen.insert(m_subjects[static_cast<std::size_t>(m_random.Below(subjects))]);
+            chosenSets.push_back(std::move(chosen));
         }
+        const std::vector<int> releaseIds = m_releases->Flush();
+        for (std::size_t i = 0; i < releaseIds.size(); ++i)
+            for (int subject : chosenSets[i])
+                m_releaseSubjects->Add({I(releaseIds[i]), I(subject)});
+        m_counts.releases += static_cast<int>(releaseIds.size());
     }
 }
 
-void Generation::MakeProject(int index) {
-    const int status = kStatusMix[static_cast<std::size_t>(index % static_cast<int>(kStatusMix.size()))];
-    const Person& pi =
-        m_persons[static_cast<std::size_t>(m_random.Below(static_cast<int>(m_persons.size())))];
-    const int projectId = ++m_projectId;
-    const int years = m_random.Between(2, 5);
-    long start;
-    switch (status) {
+ProjectPlan Generation::PlanProject(int index, int& grantsInChunk) {
+    ProjectPlan plan;
+    plan.status = kStatusMix[static_cast<std::size_t>(index % static_cast<int>(kStatusMix.size()))];
+    plan.pi = static_cast<std::size_t>(m_random.Below(static_cast<int>(m_persons.size())));
+    plan.years = m_random.Between(2, 5);
+    switch (plan.status) {
     case 3:
-        start = m_today + m_random.Between(60, 300);
+        plan.start = m_today + m_random.Between(60, 300);
         break; // pending: not begun
     case 1:
     case 2:
     case 5:
-        start = m_today - m_random.Between(years * 365 + 30, years * 365 + 2000);
+        plan.start = m_today - m_random.Between(plan.years * 365 + 30, plan.years * 365 + 2000);
         break; // over
     default:
-        start = m_today - m_random.Between(30, years * 365 - 30);
+        plan.start = m_today - m_random.Between(30, plan.years * 365 - 30);
         break; // running
     }
-    const long end = AddYears(start, years) - 1;
-    long cyStart = start;
-    while (AddYears(cyStart, 1) <= std::min(m_today, end))
-        cyStart = AddYears(cyStart, 1);
-    const long cyEnd = AddYears(cyStart, 1) - 1;
+    plan.end = AddYears(plan.start, plan.years) - 1;
+    plan.cyStart = plan.start;
+    while (AddYears(plan.cyStart, 1) <= std::min(m_today, plan.end))
+        plan.cyStart = AddYears(plan.cyStart, 1);
+    plan.cyEnd = AddYears(plan.cyStart, 1) - 1;
 
     // Most projects have a grant of their own; some share the previous project's grant.
-    int grantId;
-    if (m_grantId > 0 && m_random.Chance(8)) {
-        grantId = m_grantId;
+    if ((index > 0 || m_lastGrantId > 0) && m_random.Chance(8)) {
+        plan.newGrant = -1;
     } else {
-        grantId = ++m_grantId;
+        plan.newGrant = grantsInChunk++;
         const std::string grantNo = std::string(m_random.Pick(kMechanisms)) + " " +
                                     std::string(m_random.Pick(kInstitutes)) +
                                     std::to_string(m_random.Between(100000, 199999));
-        char yr[8];
-        std::snprintf(yr, sizeof yr, "%02d", m_random.Between(1, years));
-        m_grants->Add({I(grantId), T(grantNo), T(yr),
+        char yr[16];
+        std::snprintf(yr, sizeof yr, "%02d", m_random.Between(1, plan.years));
+        m_grants->Add({T(grantNo), T(yr),
                        T(std::string(m_random.Pick(kApproaches)) + " " + std::string(m_random.Pick(kTopics))),
-                       T(std::string(m_random.Pick(kSponsors))), I(status)});
+                       T(std::string(m_random.Pick(kSponsors))), I(plan.status)});
         ++m_counts.grants;
     }
 
+    const Person& pi = m_persons[plan.pi];
     const std::string title = std::string(m_random.Pick(kApproaches)) + " " +
                               std::string(m_random.Pick(kTopics)) + " in " +
                               std::string(m_random.Pick(kPopulations));
     const float total = static_cast<float>(m_random.Between(50, 3000) * 1000);
-    const bool funded = status != 2 && status != 3;
-    int hs = 0, animals = 0;
-    MakeApprovals(projectId, index % 9, pi, hs, animals);
+    const bool funded = plan.status != 2 && plan.status != 3;
+    plan.approvals = DrawApprovals();
+    const bool animals = HasIacuc(plan.approvals);
     const std::string description =
         "This project studies " + std::string(m_random.Pick(kTopics)) + " using " +
         (animals ? "animal models" : "clinical cohorts") +
         ". Aims: characterize risk factors, test an intervention, and share data.";
-    m_projects->Add(
-        {I(projectId),
-         I(grantId),
-         F(static_cast<float>(10000 + projectId)),
-         I(status),
-         T(pi.Full()),
-         T(title),
-         T(Iso(start)),
-         T(Iso(end)),
-         F(total),
-         T(funded ? Iso(cyStart) : ""),
-         T(funded ? Iso(cyEnd) : ""),
-         F(funded ? total / static_cast<float>(years) : -999.0f),
-         T(description),
-         T(m_random.Chance(85) ? "None" : "Partial overlap with an R21 under review"),
-         I(hs),
-         I(animals),
-         T(status == 3 || m_random.Chance(50) ? std::to_string(m_random.Between(10, 90) * 2 + 100) : ""),
-         T(status == 3 || m_random.Chance(50) ? std::to_string(m_random.Between(1, 40)) : ""),
-         T("FWA 2958"),
-         T("A7162-05"),
-         F(funded ? total * 1.5f : -999.0f),
-         F(funded ? total : -999.0f),
-         T(Iso(start - m_random.Between(120, 400)))});
+    plan.row = {
+        F(m_firstCostCenter + static_cast<float>(index)),
+        I(plan.status),
+        T(pi.Full()),
+        T(title),
+        T(Iso(plan.start)),
+        T(Iso(plan.end)),
+        F(total),
+        T(funded ? Iso(plan.cyStart) : ""),
+        T(funded ? Iso(plan.cyEnd) : ""),
+        F(funded ? total / static_cast<float>(plan.years) : -999.0f),
+        T(description),
+        T(m_random.Chance(85) ? "None" : "Partial overlap with an R21 under review"),
+        I(HasIrb(plan.approvals) ? 1 : 0),
+        I(animals ? 1 : 0),
+        T(plan.status == 3 || m_random.Chance(50) ? std::to_string(m_random.Between(10, 90) * 2 + 100) : ""),
+        T(plan.status == 3 || m_random.Chance(50) ? std::to_string(m_random.Between(1, 40)) : ""),
+        T("FWA 2958"),
+        T("A7162-05"),
+        F(funded ? total * 1.5f : -999.0f),
+        F(funded ? total : -999.0f),
+        T(Iso(plan.start - m_random.Between(120, 400)))};
+    return plan;
+}
 
+void Generation::MakeEfforts(int projectId, int grantId, const ProjectPlan& plan) {
     // Efforts: the PI and one to three others; some earlier effort has ended.
     static const std::array<std::string_view, 8> kPercents = {"5",  "10",   "15",  "20",
                                                               "25", "5 IK", "5+5", "2.5"};
     static const std::array<std::string_view, 2> kOthers = {"Co-Investigator", "Key Personnel"};
+    const Person& pi = m_persons[plan.pi];
     std::set<int> onProject{pi.id};
     auto addEffort = [&](const Person& person, std::string_view position) {
-        const long from = start + (position == "PI" ? 0 : m_random.Between(0, 200));
-        const bool over = status == 1 || status == 2 || status == 5;
+        const long from = plan.start + (position == "PI" ? 0 : m_random.Between(0, 200));
+        const bool over = plan.status == 1 || plan.status == 2 || plan.status == 5;
         if (over) {
-            m_history->Add({I(++m_historyId), I(person.id), I(projectId), I(grantId),
-                            T(std::string(m_random.Pick(kPercents))), T(std::string(position)), T(Iso(from)),
-                            T(Iso(end))});
+            m_history->Add({I(person.id), I(projectId), I(grantId), T(std::string(m_random.Pick(kPercents))),
+                            T(std::string(position)), T(Iso(from)), T(Iso(plan.end))});
             ++m_counts.history;
             return;
         }
+        long begins = from;
         if (m_random.Chance(30) && from + 200 < m_today) {
             // A change of percent: the earlier share is history, the current row starts after it.
-            const long change = from + m_random.Between(100, 200);
-            m_history->Add({I(++m_historyId), I(person.id), I(projectId), I(grantId),
-                            T(std::string(m_random.Pick(kPercents))), T(std::string(position)), T(Iso(from)),
-                            T(Iso(change - 1))});
+            begins = from + m_random.Between(100, 200);
+            m_history->Add({I(person.id), I(projectId), I(grantId), T(std::string(m_random.Pick(kPercents))),
+                            T(std::string(position)), T(Iso(from)), T(Iso(begins - 1))});
             ++m_counts.history;
-            m_pe->Add({I(++m_peId), I(person.id), I(projectId), I(grantId), T(person.last),
-                       T(std::string(m_random.Pick(kPercents))), T(std::string(position)), T(Iso(change)),
-                       T("")});
-        } else {
-            m_pe->Add({I(++m_peId), I(person.id), I(projectId), I(grantId), T(person.last),
-                       T(std::string(m_random.Pick(kPercents))), T(std::string(position)), T(Iso(from)),
-                       T("")});
         }
+        m_pe->Add({I(person.id), I(projectId), I(grantId), T(person.Last()),
+                   T(std::string(m_random.Pick(kPercents))), T(std::string(position)), T(Iso(begins)),
+                   T("")});
         ++m_counts.efforts;
     };
     addEffort(pi, "PI");
@@ -551,91 +633,73 @@ void Generation::MakeProject(int index) {
         if (onProject.insert(person.id).second)
             addEffort(person, m_random.Pick(kOthers));
     }
-    if (status != 3)
-        MakeReleases(projectId, start);
 }
 
-void Generation::Undo() {
-    if (!m_started)
-        return;
-    const std::array<std::pair<const char*, int>, 9> tables = {
-        {{"DELETE FROM releasesubjects WHERE ReleaseId > ?", m_base[8]},
-         {"DELETE FROM releases WHERE ReleaseId > ?", m_base[8]},
-         {"DELETE FROM releaserequests WHERE RequestId > ?", m_base[7]},
-         {"DELETE FROM PEHistory WHERE PEId > ?", m_base[5]},
-         {"DELETE FROM pe WHERE PEId > ?", m_base[4]},
-         {"DELETE FROM approvals WHERE ApprovalId > ?", m_base[2]},
-         {"DELETE FROM projects WHERE ProjectId > ?", m_base[1]},
-         {"DELETE FROM subjects WHERE SubjectId > ?", m_base[6]},
-         {"DELETE FROM pers WHERE PersId > ?", m_base[3]}}};
-    for (const auto& [sql, base] : tables) {
-        try {
-            m_db.Run(sql, {SqlValue::Int(base)});
-        } catch (const DoveError&) {
-        }
+void Generation::MakeProjects(int first, int count) {
+    std::vector<ProjectPlan> plans;
+    int grantsInChunk = 0;
+    for (int i = 0; i < count; ++i)
+        plans.push_back(PlanProject(first + i, grantsInChunk));
+    const std::vector<int> grantIds = m_grants->Flush();
+    std::vector<int> projectGrant;
+    for (ProjectPlan& plan : plans) {
+        if (plan.newGrant >= 0)
+            m_lastGrantId = grantIds[static_cast<std::size_t>(plan.newGrant)];
+        projectGrant.push_back(m_lastGrantId);
+        std::vector<SqlValue> row{I(m_lastGrantId)};
+        for (SqlValue& value : plan.row)
+            row.push_back(std::move(value));
+        m_projects->Add(std::move(row));
     }
-    try {
-        m_db.Run("DELETE FROM grants2 WHERE Grantid > ?", {SqlValue::Int(m_base[0])});
-    } catch (const DoveError&) {
+    const std::vector<int> projectIds = m_projects->Flush();
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        MakeApprovals(projectIds[i], plans[i].approvals, m_persons[plans[i].pi]);
+        MakeEfforts(projectIds[i], projectGrant[i], plans[i]);
+        if (plans[i].status != 3)
+            MakeReleases(projectIds[i], plans[i].start);
     }
-}
-
-void Generation::Sequences() {
-    if (m_dbms != Dbms::PostgreSql)
-        return; // AUTOINCREMENT follows explicit ids by itself
-    // Explicit ids leave the identity sequences behind; move them past the highest id.
-    static const std::array<std::pair<const char*, const char*>, 9> kKeys = {
-        {{"grants2", "grantid"},
-         {"projects", "projectid"},
-         {"approvals", "approvalid"},
-         {"pers", "persid"},
-         {"pe", "peid"},
-         {"pehistory", "peid"},
-         {"subjects", "subjectid"},
-         {"releaserequests", "requestid"},
-         {"releases", "releaseid"}}};
-    for (const auto& [table, column] : kKeys)
-        m_db.Run(std::string("SELECT setval(pg_get_serial_sequence('") + table + "', '" + column +
-                 "'), coalesce((SELECT max(" + column + ") FROM " + table + "), 0) + 1, false) AS s");
 }
 
 DemoCounts Generation::Run() {
-    m_grantId = MaxId("grants2", "Grantid");
-    m_projectId = MaxId("projects", "ProjectId");
-    m_approvalId = MaxId("approvals", "ApprovalId");
-    m_persId = MaxId("pers", "PersId");
-    m_peId = MaxId("pe", "PEId");
-    m_historyId = MaxId("PEHistory", "PEId");
-    m_subjectId = MaxId("subjects", "SubjectId");
-    m_requestId = MaxId("releaserequests", "RequestId");
-    m_releaseId = MaxId("releases", "ReleaseId");
-    m_base = {m_grantId,   m_projectId, m_approvalId, m_persId,   m_peId,
-              m_historyId, m_subjectId, m_requestId,  m_releaseId};
-    m_started = true;
+    // New cost centers follow the highest one there; every id comes from the database.
+    m_db.Run("SELECT coalesce(max(CC), 10000) AS m FROM projects");
+    m_firstCostCenter = std::floor(m_db.Session().GetFloatField("m")) + 1;
     for (const std::string& name : m_db.Column("SELECT Username AS u FROM pers", "u"))
         m_userNames.insert(name);
 
     m_grants = std::make_unique<Inserter>(m_db, m_dbms, "grants2",
-                                          std::vector<Column>{{"Grantid", Kind::Int},
-                                                              {"GrantNo", Kind::Text},
+                                          std::vector<Column>{{"GrantNo", Kind::Text},
                                                               {"YrFunded", Kind::Text},
                                                               {"GrantTitle", Kind::Text},
                                                               {"Source", Kind::Text},
-                                                              {"Status", Kind::Int}});
-    m_projects = std::make_unique<Inserter>(
-        m_db, m_dbms, "projects",
-        std::vector<Column>{
-            {"ProjectId", Kind::Int},       {"GrantId", Kind::Int},          {"CC", Kind::Real},
-            {"Status", Kind::Int},          {"PiName", Kind::Text},          {"ProjectTitle", Kind::Text},
-            {"ProjectStart", Kind::Date},   {"ProjectEnd", Kind::Date},      {"TDir", Kind::Real},
-            {"CYStart", Kind::Date},        {"CYEnd", Kind::Date},           {"CDir", Kind::Real},
-            {"Description", Kind::Text},    {"Overlap", Kind::Text},         {"HS", Kind::Int},
-            {"Animals", Kind::Int},         {"PriorityScore", Kind::Text},   {"Percentile", Kind::Text},
-            {"HumanAssurance", Kind::Text}, {"AnimalAssurance", Kind::Text}, {"TFA", Kind::Real},
-            {"DRFA", Kind::Real},           {"DateSub", Kind::Date}});
+                                                              {"Status", Kind::Int}},
+                                          "Grantid");
+    m_projects = std::make_unique<Inserter>(m_db, m_dbms, "projects",
+                                            std::vector<Column>{{"GrantId", Kind::Int},
+                                                                {"CC", Kind::Real},
+                                                                {"Status", Kind::Int},
+                                                                {"PiName", Kind::Text},
+                                                                {"ProjectTitle", Kind::Text},
+                                                                {"ProjectStart", Kind::Date},
+                                                                {"ProjectEnd", Kind::Date},
+                                                                {"TDir", Kind::Real},
+                                                                {"CYStart", Kind::Date},
+                                                                {"CYEnd", Kind::Date},
+                                                                {"CDir", Kind::Real},
+                                                                {"Description", Kind::Text},
+                                                                {"Overlap", Kind::Text},
+                                                                {"HS", Kind::Int},
+                                                                {"Animals", Kind::Int},
+                                                                {"PriorityScore", Kind::Text},
+                                                                {"Percentile", Kind::Text},
+                                                                {"HumanAssurance", Kind::Text},
+                                                                {"AnimalAssurance", Kind::Text},
+                                                                {"TFA", Kind::Real},
+                                                                {"DRFA", Kind::Real},
+                                                                {"DateSub", Kind::Date}},
+                                            "ProjectId");
     m_approvals = std::make_unique<Inserter>(m_db, m_dbms, "approvals",
-                                             std::vector<Column>{{"ApprovalId", Kind::Int},
-                                                                 {"ProjectId", Kind::IdOrNone},
+                                             std::vector<Column>{{"ProjectId", Kind::IdOrNone},
                                                                  {"Type", Kind::Int},
                                                                  {"Assurance", Kind::Text},
                                                                  {"IdNo", Kind::Text},
@@ -643,8 +707,7 @@ DemoCounts Generation::Run() {
                                                                  {"Name", Kind::Text},
                                                                  {"Review", Kind::Text}});
     m_pers = std::make_unique<Inserter>(m_db, m_dbms, "pers",
-                                        std::vector<Column>{{"PersId", Kind::Int},
-                                                            {"Lastname", Kind::Text},
+                                        std::vector<Column>{{"Lastname", Kind::Text},
                                                             {"Firstname", Kind::Text},
                                                             {"Fullname", Kind::Text},
                                                             {"Username", Kind::Text},
@@ -652,10 +715,10 @@ DemoCounts Generation::Run() {
                                                             {"Nih", Kind::Date},
                                                             {"Review", Kind::Date},
                                                             {"Others", Kind::Text},
-                                                            {"Status", Kind::Int}});
+                                                            {"Status", Kind::Int}},
+                                        "PersId");
     m_pe = std::make_unique<Inserter>(m_db, m_dbms, "pe",
-                                      std::vector<Column>{{"PEId", Kind::Int},
-                                                          {"PersId", Kind::Int},
+                                      std::vector<Column>{{"PersId", Kind::Int},
                                                           {"ProjectId", Kind::Int},
                                                           {"GrantId", Kind::Int},
                                                           {"LastName", Kind::Text},
@@ -664,42 +727,39 @@ DemoCounts Generation::Run() {
                                                           {"Start", Kind::Date},
                                                           {"Finish", Kind::Date}});
     m_history = std::make_unique<Inserter>(m_db, m_dbms, "PEHistory",
-                                           std::vector<Column>{{"PEId", Kind::Int},
-                                                               {"PersId", Kind::Int},
+                                           std::vector<Column>{{"PersId", Kind::Int},
                                                                {"ProjectId", Kind::Int},
                                                                {"GrantId", Kind::Int},
                                                                {"PTime", Kind::Text},
                                                                {"PPosition", Kind::Text},
                                                                {"Start", Kind::Date},
                                                                {"EndDate", Kind::Date}});
-    m_subjects = std::make_unique<Inserter>(m_db, m_dbms, "subjects",
-                                            std::vector<Column>{{"SubjectId", Kind::Int},
-                                                                {"LastName", Kind::Text},
-                                                                {"FirstName", Kind::Text},
-                                                                {"Parent", Kind::Text},
-                                                                {"Birth", Kind::Date},
-                                                                {"Address", Kind::Text},
-                                                                {"City", Kind::Text},
-                                                                {"State", Kind::Text},
-                                                                {"Zip", Kind::Int},
-                                                                {"Phone1", Kind::Text},
-                                                                {"Phone1Type", Kind::Text},
-                                                                {"Phone2", Kind::Text},
-                                                                {"Phone2Type", Kind::Text},
-                                                                {"Email", Kind::Text},
-                                                                {"Sex", Kind::Text},
-                                                                {"Contact", Kind::Text}});
+    m_subjectRows = std::make_unique<Inserter>(m_db, m_dbms, "subjects",
+                                               std::vector<Column>{{"LastName", Kind::Text},
+                                                                   {"FirstName", Kind::Text},
+                                                                   {"Parent", Kind::Text},
+                                                                   {"Birth", Kind::Date},
+                                                                   {"Address", Kind::Text},
+                                                                   {"City", Kind::Text},
+                                                                   {"State", Kind::Text},
+                                                                   {"Zip", Kind::Int},
+                                                                   {"Phone1", Kind::Text},
+                                                                   {"Phone1Type", Kind::Text},
+                                                                   {"Phone2", Kind::Text},
+                                                                   {"Phone2Type", Kind::Text},
+                                                                   {"Email", Kind::Text},
+                                                                   {"Sex", Kind::Text},
+                                                                   {"Contact", Kind::Text}},
+                                               "SubjectId");
     m_requests = std::make_unique<Inserter>(m_db, m_dbms, "releaserequests",
-                                            std::vector<Column>{{"RequestId", Kind::Int},
-                                                                {"ProjectId", Kind::Int},
+                                            std::vector<Column>{{"ProjectId", Kind::Int},
                                                                 {"Title", Kind::Text},
                                                                 {"RequestDate", Kind::Date},
                                                                 {"Subjects", Kind::Int}});
-    m_releases = std::make_unique<Inserter>(m_db, m_dbms, "releases",
-                                            std::vector<Column>{{"ReleaseId", Kind::Int},
-                                                                {"ProjectId", Kind::Int},
-                                                                {"Title", Kind::Text},
-                                                                {"ReleaseDate", Kind::Date}});
+    m_releases = std::make_unique<Inserter>(
+        m_db, m_dbms, "releases",
+        std::vector<Column>{{"ProjectId", Kind::Int}, {"Title", Kind::Text}, {"ReleaseDate", Kind::Date}},
+        "ReleaseId");
     m_releaseSubjects =
         std::make_unique<Inserter>(m_db, m_dbms, "releasesubjects",
                                    std::vector<Column>{{"ReleaseId", Kind::Int}, {"SubjectId", Kind::Int}});
@@ -707,25 +767,19 @@ DemoCounts Generation::Run() {
     const int projects = m_options.projects;
     MakePersons(std::max(12, projects * 3 / 10));
     MakeSubjects(std::max(30, projects / 2));
-    for (int i = 0; i < projects; ++i)
-        MakeProject(i);
+    for (int first = 0; first < projects; first += kChunk)
+        MakeProjects(first, std::min(kChunk, projects - first));
     // An IRB approval or two that belong to no project, as the IRB register can write them.
     for (int i = 0; i < std::max(1, projects / 50); ++i) {
-        m_approvals->Add({I(++m_approvalId), SqlValue::Int(0), I(0), T("FWA 2958"),
-                          T("X-" + std::to_string(m_approvalId)), T(Iso(m_today - m_random.Between(0, 700))),
-                          T(""), T("Expedited")});
+        m_approvals->Add({SqlValue::Int(0), I(0), T("FWA 2958"), T("X-" + std::to_string(++m_protocol)),
+                          T(Iso(m_today - m_random.Between(0, 700))), T(""), T("Expedited")});
         ++m_counts.approvals;
     }
-    // Parents before children, so the foreign keys hold at every statement.
     for (Inserter* inserter :
-         {m_grants.get(), m_pers.get(), m_subjects.get(), m_projects.get(), m_approvals.get(), m_pe.get(),
-          m_history.get(), m_requests.get(), m_releases.get(), m_releaseSubjects.get()})
+         {m_approvals.get(), m_pe.get(), m_history.get(), m_requests.get(), m_releaseSubjects.get()})
         inserter->Flush();
     m_counts.projects = projects;
-    m_counts.efforts = m_pe->Total();
     m_counts.requests = m_requests->Total();
-    m_counts.releases = m_releases->Total();
-    Sequences();
     return m_counts;
 }
 
@@ -734,24 +788,17 @@ DemoCounts Generation::Run() {
 DemoCounts DemoGenerator::Fill(DoveSession& session, Dbms dbms, const DemoOptions& options) {
     if (options.projects < 0)
         throw DoveError("the number of projects cannot be negative");
+    if (!session.Transactional())
+        throw DoveError("demo data is written in one transaction, which this database cannot hold");
     Generation generation(session, dbms, options);
-    if (session.Transactional()) {
-        session.Begin();
-        try {
-            DemoCounts counts = generation.Run();
-            session.Commit();
-            return counts;
-        } catch (...) {
-            session.Rollback();
-            throw;
-        }
-    }
-    // Through ODBC every statement commits by itself: on an error the rows added are
-    // removed again by their ids, which all lie above the highest ids found at the start.
+    // One transaction: on an error nothing is added, and nobody else's rows are touched.
+    session.Begin();
     try {
-        return generation.Run();
+        DemoCounts counts = generation.Run();
+        session.Commit();
+        return counts;
     } catch (...) {
-        generation.Undo();
+        session.Rollback();
         throw;
     }
 }

@@ -1,11 +1,7 @@
+#include <novarel_db/AccessStatements.h>
 #include <novarel_db/DoveSession.h>
 
 namespace novarel::db {
-
-namespace {
-const char* const kSavepoint = "SAVEPOINT dove_work";
-const char* const kRelease = "RELEASE dove_work";
-} // namespace
 
 DoveSession::DoveSession(const std::string& odbcDriver)
     : m_messages(std::make_shared<std::vector<std::string>>()) {
@@ -65,35 +61,27 @@ void DoveSession::Run(const std::string& sql, const std::vector<SqlValue>& value
     }
 }
 
-// The embedded engine runs a text it has not seen before inside a savepoint of its own, in
-// which BEGIN cannot run; a one-statement text it knows runs bare. So the transaction there
-// is a named savepoint, and its two texts are made known first, where they change nothing:
-// SAVEPOINT twice (the first run is a no-op inside the engine's own savepoint), then
-// RELEASE, once more if a level is still open (an engine that runs texts bare at once).
 bool DoveSession::Transactional() {
-    return vellumox::EngineOf(m_session) == vellumox::Engine::Embedded;
+    const vellumox::Engine engine = vellumox::EngineOf(m_session);
+    if (engine == vellumox::Engine::Embedded)
+        return true;
+    Dbms dbms;
+    return DbmsFor(engine, vellumox::DbmsName(m_session), dbms) && dbms == Dbms::PostgreSql;
 }
 
 void DoveSession::Begin() {
     if (!Transactional())
         throw DoveError("this session cannot hold a transaction over several statements");
-    if (!m_warmed) {
-        m_session.RunTextQuery(kSavepoint);
-        m_session.RunTextQuery(kSavepoint);
-        if (m_session.RunTextQuery(kRelease) == 1)
-            m_session.RunTextQuery(kRelease);
-        TakeMessages();
-        m_warmed = true;
-    }
-    Run(kSavepoint);
+    // On the embedded engine the transaction takes the write lock at once, so that it waits
+    // for another writer instead of failing when it first writes.
+    Run(vellumox::EngineOf(m_session) == vellumox::Engine::Embedded ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
 void DoveSession::Commit() {
-    Run(kRelease);
+    Run("COMMIT");
 }
 
 void DoveSession::Rollback() {
-    // ROLLBACK ends the whole transaction, the engine's own savepoints included.
     m_session.RemoveParams();
     m_session.RunTextQuery("ROLLBACK");
     TakeMessages();

@@ -28,14 +28,19 @@ Usage:
   novarel-db --help
 
 create  Makes a new Dove database with its first administrator login.
-        --folder: the embedded engine; the database is DIR/Dove.sqlite (the folder is
-        made when missing). A folder that holds a Dove database already is refused.
-        --server: PostgreSQL; connects as an existing superuser (--superuser, default
-        "postgres") and makes the database "Dove", the roles dove_owner (owns the
-        database) and vizeruvo (the program's users: execute the procedures and the few
-        reads and deletes the program sends, nothing else) and the administrator login,
-        which may give other users access. A server that has a database "Dove" already,
-        or a role of the administrator's name, is refused.
+        --folder: the embedded engine, for one person's own account; the database is
+        DIR/Dove.sqlite, readable by this account only (missing folders are made so
+        too). A folder that holds a Dove database already is refused.
+        --server: PostgreSQL, for an office; connects as an existing superuser
+        (--superuser, default "postgres") and makes the database "Dove" with roles of
+        its own: Dove_owner (owns the database), Dove_vizeruvo (the program's users:
+        execute the procedures and the few reads and deletes the program sends, nothing
+        else) and Dove_access (makes logins, only through the function
+        dove_access.give_access). The administrator login (in lower case) is a member
+        of Dove_owner: it has the data and may give other users access, and no right
+        over other roles or databases. A server that has a database "Dove" already, or
+        a role of the administrator's name, is refused; roles a dropped database "Dove"
+        left behind are removed.
         On any error nothing of the new database is left behind.
 
 demo    Fills a database with generated data that looks real: about N projects of every

@@ -172,5 +172,8 @@ std::string_view PostgresProceduresSql() {
 std::string_view PostgresAccessSql() {
     return sqltext::PostgresAccess;
 }
+std::string_view PostgresAccessFunctionSql() {
+    return sqltext::PostgresAccessFunction;
+}
 
 } // namespace novarel::db

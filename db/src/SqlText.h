@@ -7,4 +7,5 @@ extern const char* const EmbeddedProcedures;
 extern const char* const PostgresSchema;
 extern const char* const PostgresProcedures;
 extern const char* const PostgresAccess;
+extern const char* const PostgresAccessFunction;
 } // namespace novarel::db::sqltext

@@ -3,6 +3,7 @@
 // rights and no more, and change nothing when run again.
 #include "DoveFixture.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 using novarel::db::AccessStatementsFor;
@@ -156,6 +157,66 @@ TEST_P(Access, NamesWithBracketsQuotesAndSemicolonsMakeExactlyThatLogin) {
     m_admin->RemoveParams();
 }
 
+TEST_P(Access, UserNameTypedAsShownInUpperCaseSignsIn) {
+    // The staff records keep "jsmith" and show "JSMITH"; a person types what is shown.
+    const std::string user = Name("jsmith");
+    ASSERT_EQ(RunStatements(*m_admin, GetParam(), user, "initial"),
+              static_cast<int>(AccessStatementsFor(GetParam(), user, "initial").size()));
+    std::string upper = user, mixed = user;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    mixed[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(mixed[0])));
+    for (const std::string& typed : {upper, mixed}) {
+        SCOPED_TRACE(typed);
+        std::vector<std::string> reports;
+        auto session = m_db->SignIn(typed, "initial", &reports);
+        ASSERT_TRUE(session) << (reports.empty() ? "" : reports.front());
+        // Signed in as that login, with its rights: the program's procedures run.
+        session->BindIntParam("@status", 4);
+        EXPECT_EQ(session->RunStoredProcedure("uspLoadPers"), 1);
+        session->RemoveParams();
+        EXPECT_FALSE(m_db->SignIn(typed, "INITIAL", &reports));
+    }
+}
+
+TEST_P(Access, InitialPasswordIsInNoStatementTextNorServerLog) {
+    const std::string password = "Initial-" + novarel::test::UniqueName("secret");
+    std::vector<std::string> texts;
+    auto trace = [&texts](MyADO& session) {
+        auto options = vellumox::GetOptions(session);
+        options.trace = [&texts](const std::string& command, std::size_t) { texts.push_back(command); };
+        vellumox::SetOptions(session, options);
+    };
+    trace(*m_admin);
+    const std::string user = Name("traced");
+    ASSERT_EQ(RunStatements(*m_admin, GetParam(), user, password),
+              static_cast<int>(AccessStatementsFor(GetParam(), user, password).size()));
+    std::vector<std::string> reports;
+    auto session = m_db->SignIn(user, password, &reports);
+    ASSERT_TRUE(session) << (reports.empty() ? "" : reports.front());
+
+    // Statements that fail, which a server logs with their text: a plain user may not give
+    // access, and a reserved name makes the server refuse the login itself.
+    trace(*session);
+    EXPECT_EQ(RunStatements(*session, GetParam(), Name("other"), password), 0);
+    if (GetParam() == Dbms::PostgreSql) {
+        EXPECT_EQ(RunStatements(*m_admin, GetParam(), "pg_novarel_reserved", password), 0);
+    }
+
+    // The text is also the key of the embedded engine's statement cache.
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts)
+        EXPECT_EQ(text.find(password), std::string::npos) << text;
+    if (GetParam() == Dbms::PostgreSql) {
+        const std::string log = novarel::test::RunPgSql("SELECT pg_read_file('server.log')");
+        // Both failures were logged with their statements, which name the function.
+        EXPECT_NE(log.find("ERROR:  permission denied for schema dove_access"), std::string::npos);
+        EXPECT_NE(log.find("\"pg_novarel_reserved\" is reserved"), std::string::npos);
+        EXPECT_NE(log.find("STATEMENT:  SELECT dove_access.give_access("), std::string::npos);
+        EXPECT_EQ(log.find(password), std::string::npos);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Access, ::testing::Values(Dbms::Embedded, Dbms::PostgreSql),
                          [](const auto& info) { return novarel::test::EngineName(info.param); });
 
@@ -188,6 +249,64 @@ TEST(AccessStatements, EngineIsChosenFromTheSessionsProduct) {
     EXPECT_EQ(dbms, Dbms::Embedded);
     EXPECT_FALSE(novarel::db::DbmsFor(vellumox::Engine::Odbc, "MySQL", dbms));
     EXPECT_FALSE(novarel::db::DbmsFor(vellumox::Engine::None, "", dbms));
+}
+
+// Every role of the server with its powers, password and memberships.
+std::string ServerRoles() {
+    return novarel::test::RunPgSql(
+        "SELECT a.rolname || '|' || a.rolsuper || a.rolcreaterole || a.rolcreatedb || a.rolcanlogin || "
+        "'|' || coalesce(a.rolpassword, '') || '|' || coalesce((SELECT string_agg(m.roleid::regrole::text, "
+        "',' ORDER BY m.roleid::regrole::text) FROM pg_auth_members m WHERE m.member = a.oid), '') "
+        "FROM pg_authid a ORDER BY a.rolname");
+}
+
+TEST(PostgreSqlAdministrator, GivesAccessAndGainsNoOtherPower) {
+    novarel::test::DoveDatabase db(Dbms::PostgreSql);
+    const novarel::db::PgRoles roles = novarel::db::PgRolesFor(db.Database());
+    const std::string user = novarel::test::UniqueName("newcomer");
+    struct DropUser {
+        std::string name;
+        ~DropUser() {
+            try {
+                novarel::test::RunPgSql("DROP ROLE IF EXISTS " + novarel::test::PgIdentifier(name));
+            } catch (const std::exception&) {
+            }
+        }
+    } dropUser{user};
+    std::vector<std::string> reports;
+    auto admin = db.SignIn(db.Admin(), db.AdminPassword(), &reports);
+    ASSERT_TRUE(admin);
+    ASSERT_EQ(RunStatements(*admin, Dbms::PostgreSql, user, "first pw"),
+              static_cast<int>(AccessStatementsFor(Dbms::PostgreSql, user, "first pw").size()))
+        << (reports.empty() ? "" : reports.front());
+    EXPECT_TRUE(db.SignIn(user, "first pw", &reports));
+
+    const std::string before = ServerRoles();
+    const std::string adminRole = novarel::test::PgIdentifier(db.Admin());
+    const std::string userRole = novarel::test::PgIdentifier(user);
+    const std::vector<std::string> refused = {
+        "GRANT pg_execute_server_program TO " + adminRole,
+        "GRANT pg_read_server_files TO " + adminRole,
+        "GRANT " + novarel::test::PgIdentifier(roles.access) + " TO " + adminRole,
+        "SET ROLE " + novarel::test::PgIdentifier(roles.access),
+        "ALTER ROLE " + adminRole + " CREATEROLE",
+        "ALTER ROLE " + userRole + " PASSWORD 'taken over'",
+        "ALTER ROLE " + userRole + " SUPERUSER",
+        "CREATE ROLE novarel_intruder SUPERUSER LOGIN PASSWORD 'x'",
+        "CREATE ROLE novarel_intruder LOGIN PASSWORD 'x'",
+        "CREATE OR REPLACE FUNCTION dove_access.give_access(p_name text, p_password text) RETURNS void "
+        "LANGUAGE sql AS 'SELECT NULL'",
+        "SELECT dove_access.give_access('postgres', 'taken over')",
+        "SELECT dove_access.give_access(" + novarel::test::PgLiteral(roles.access) + ", 'x')",
+        "SELECT dove_access.give_access(" + novarel::test::PgLiteral(roles.owner) + ", 'x')",
+    };
+    for (const std::string& statement : refused)
+        EXPECT_EQ(admin->RunTextQuery(statement), 0) << statement;
+    EXPECT_EQ(ServerRoles(), before);
+    EXPECT_EQ(novarel::test::RunPgSql("SELECT string_agg(m.roleid::regrole::text, ',' ORDER BY "
+                                      "m.roleid::regrole::text) FROM pg_auth_members m WHERE m.member = " +
+                                      novarel::test::PgLiteral(db.Admin()) + "::regrole"),
+              roles.owner + "," + roles.users);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_P(Demo, SameSeedGivesTheSameDataAndEveryStateOccurs) {
 
     EXPECT_EQ(counts.projects, 45);
     EXPECT_EQ(Count(*a, "projects"), 45);
-    EXPECT_GE(counts.approvals, 45 * 2);
+    EXPECT_GE(counts.approvals, 45 / 2); // one row per protocol; some projects have none
     EXPECT_EQ(Count(*a, "approvals"), counts.approvals);
     EXPECT_EQ(Count(*a, "pers"), counts.persons);
     EXPECT_EQ(Count(*a, "pe"), counts.efforts);
@@ -140,6 +140,47 @@ TEST_P(Demo, FailureLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, Demo, ::testing::Values(Dbms::Embedded, Dbms::PostgreSql),
                          [](const auto& info) { return novarel::test::EngineName(info.param); });
+
+TEST(DemoOnPostgreSql, FailureUndoesOnlyItsOwnRowsAndOthersWriteMeanwhile) {
+    novarel::test::DoveDatabase db(Dbms::PostgreSql);
+    DoveSession session;
+    session.SignIn(db.Server(), db.Admin(), db.AdminPassword(), db.Database(), "sign in");
+    DemoOptions options;
+    options.projects = 30;
+    options.today = {2010, 3, 15};
+    // While the demo writes, another user saves a grant through the program's procedure, on a
+    // connection of its own; then the demo's last table refuses its rows.
+    const novarel::test::PgCluster cluster = novarel::test::ReadPgCluster();
+    const std::string other = "host=127.0.0.1 port=" + std::to_string(cluster.port) +
+                              " user=" + cluster.superuser + " password=" + cluster.password +
+                              " dbname=" + db.Database();
+    novarel::test::RunPgSql(
+        "CREATE EXTENSION IF NOT EXISTS dblink; "
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "PERFORM dblink_exec(" +
+            novarel::test::PgLiteral(other) +
+            ", 'SELECT uspwritenewgrant(-1, ''OTHER-1'', ''01'', ''t'', ''NIH'', 0, -1)'); "
+            "RAISE EXCEPTION 'no'; END $$; "
+            "CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects FOR EACH ROW EXECUTE FUNCTION refuse();",
+        db.Database());
+    EXPECT_THROW(DemoGenerator::Fill(session, Dbms::PostgreSql, options), novarel::db::DoveError);
+    auto count = [&](const std::string& sql) {
+        session.Run(sql);
+        return session.Session().GetIntField("n");
+    };
+    EXPECT_EQ(count("SELECT count(*) AS n FROM projects"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM pers"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM grants2 WHERE GrantNo = 'OTHER-1'"), 1);
+
+    // Without the refusal the demo succeeds, and the other user's next grant still gets an id.
+    novarel::test::RunPgSql("DROP TRIGGER refuse ON releasesubjects", db.Database());
+    EXPECT_EQ(DemoGenerator::Fill(session, Dbms::PostgreSql, options).projects, 30);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM projects"), 30);
+    session.Run("SELECT uspwritenewgrant(-1, 'OTHER-2', '01', 't', 'NIH', 0, -1) AS g");
+    session.Run("SELECT count(*) AS n FROM grants2");
+    EXPECT_EQ(count("SELECT count(DISTINCT Grantid) AS n FROM grants2"),
+              count("SELECT count(*) AS n FROM grants2"));
+}
 
 TEST(DemoDate, ParsesMonthDayYearAndRejectsImpossibleDates) {
     novarel::db::DemoDate date;

@@ -411,6 +411,87 @@ TEST_P(DoveContract, ImpossibleDateFailsTheWriteAndStoresNothing) {
     EXPECT_EQ(project[0].at("ProjectTitle"), "Pending Study");
 }
 
+TEST_P(DoveContract, DatesAreReadByTheDateFieldsRuleAndStoredAsThatDate) {
+    struct Case {
+        const char* typed;
+        const char* stored; // nullptr: refused, as the field refuses it or no such day exists
+    };
+    const Case cases[] = {
+        {"01//05///2010", "01/05/2010"},
+        {" +1/ 2/2000 ", "01/02/2000"},
+        {"1/2/2000 abc", "01/02/2000"},
+        {"1a/2b/2000", "01/02/2000"},
+        {"1/2/2000/7", "01/02/2000"},
+        {"/3/4/2005", "03/04/2005"},
+        {"12-1-1900", "12/01/1900"},
+        {"1\\15\\2030", "01/15/2030"},
+        {"\t7/4/1976\n", "07/04/1976"},
+        {"2-3-2009", "02/03/2009"},
+        {"-1/2/2000", "01/02/2000"},
+        {"1/1/1899", nullptr},
+        {"1/1/2031", nullptr},
+        {"1/5/10", nullptr},
+        {"1/5", nullptr},
+        {"0/1/2000", nullptr},
+        {"1/32/2000", nullptr},
+        {"x1/2/2000", nullptr},
+        {"2/31/2009", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string idNo = "D-" + std::to_string(++n);
+        const int ok = TryCall("uspWriteNewCert",
+                               {I("@projectid", m_p2), I("@type", 0), S("@assurance", "FWA 2958"),
+                                S("@IdNo", idNo), S("@Approval", c.typed), S("@name", ""), S("@review", "")});
+        EXPECT_EQ(ok, c.stored != nullptr ? 1 : 0);
+        std::string stored;
+        for (const Row& r :
+             Call("uspLoadCertsbyProjectId", {I("@projectid", m_p2)}, {"IdNo:t", "ApprovalDate:t"}))
+            if (r.at("IdNo") == idNo)
+                stored = r.at("ApprovalDate");
+        EXPECT_EQ(stored, c.stored != nullptr ? c.stored : "");
+    }
+}
+
+TEST_P(DoveContract, EditedApprovalMovesToTheBoundProjectAndAMissOfNoneFails) {
+    // The IRB register's record dialog: IRB-100 of the first project now belongs to the second.
+    Call("uspUpdateCert",
+         {I("@projectid", m_p2), I("@type", 0), S("@Assurance", "FWA 2958"), S("@IdNo", "IRB-100"),
+          S("@Approval", "3/5/2010"), S("@name", "Moved"), S("@review", "Expedited")});
+    auto ids = [&](std::int32_t project) {
+        std::vector<std::string> found;
+        for (const Row& r : Call("uspLoadCertsbyProjectId", {I("@projectid", project)},
+                                 {"IdNo:t", "ApprovalDate:t", "Name:t", "Review:t"}))
+            found.push_back(r.at("IdNo") + " " + r.at("ApprovalDate") + " " + r.at("Name") + " " +
+                            r.at("Review"));
+        return found;
+    };
+    EXPECT_EQ(ids(m_p1),
+              (std::vector<std::string>{"IRB-101 01/10/2008 Exempt Expedited", "IA-7 06/01/2008  "}));
+    EXPECT_EQ(ids(m_p2), (std::vector<std::string>{"IRB-100 03/05/2010 Moved Expedited"}));
+    // A cost center without a project leaves the approval without one: it is in the register still.
+    Call("uspUpdateCert",
+         {I("@projectid", -1), I("@type", 0), S("@Assurance", "FWA 2958"), S("@IdNo", "IRB-100"),
+          S("@Approval", "3/5/2010"), S("@name", "Moved"), S("@review", "Expedited")});
+    EXPECT_TRUE(ids(m_p2).empty());
+    const auto cc =
+        Call("uspGetIrbCC", {S("@ApprovalDate", "3/5/2010"), S("@Assurance", "%")}, {"IdNo:t", "CC:f"});
+    ASSERT_EQ(cc.size(), 1u);
+    EXPECT_EQ(cc[0].at("CC"), "-1.00");
+
+    // No approval of that number and type: the call fails instead of reporting success.
+    for (const auto& [type, idNo] :
+         std::vector<std::pair<int, std::string>>{{0, "NO-SUCH"}, {1, "IRB-101"}}) {
+        SCOPED_TRACE(idNo);
+        EXPECT_EQ(TryCall("uspUpdateCert",
+                          {I("@projectid", m_p1), I("@type", type), S("@assurance", "x"), S("@IdNo", idNo),
+                           S("@Approval", "1/1/2010"), S("@name", ""), S("@review", "")}),
+                  0);
+    }
+    EXPECT_EQ(ids(m_p1).size(), 2u);
+}
+
 TEST_P(DoveContract, ApprovalsComeSplitByTypeAndUpdateAndDeleteReadBack) {
     auto rows = Call("uspLoadCertsbyProjectId", {I("@projectid", m_p1)},
                      {"Type:i", "ApprovalDate:t", "Name:t", "IdNo:t", "Review:t"});

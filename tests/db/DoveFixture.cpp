@@ -47,8 +47,11 @@ DoveDatabase::~DoveDatabase() {
     if (m_dbms != db::Dbms::PostgreSql)
         return;
     try {
+        const db::PgRoles roles = db::PgRolesFor(m_database);
         RunPgSql(m_cluster, "DROP DATABASE IF EXISTS " + PgIdentifier(m_database) +
-                                " WITH (FORCE); DROP ROLE IF EXISTS " + PgIdentifier(m_admin) + ";");
+                                " WITH (FORCE); DROP ROLE IF EXISTS " + PgIdentifier(m_admin) + ", " +
+                                PgIdentifier(roles.access) + ", " + PgIdentifier(roles.users) + ", " +
+                                PgIdentifier(roles.owner) + ";");
     } catch (const std::exception&) {
     }
 }

@@ -82,7 +82,8 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
 
 TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes) {
     // The ODBC driver would take a '?' for a parameter and '{' for an escape, even in a body.
-    for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()}) {
+    for (std::string_view script :
+         {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql(), PostgresAccessFunctionSql()}) {
         EXPECT_EQ(script.find('?'), std::string_view::npos);
         EXPECT_EQ(script.find('{'), std::string_view::npos);
     }

@@ -7,6 +7,8 @@
 #include <map>
 #include <novarel_db/NovarelDbTool.h>
 #include <sstream>
+#include <sys/stat.h>
+#include <vellumox/MyADO.h>
 
 namespace fs = std::filesystem;
 
@@ -127,6 +129,44 @@ TEST(NovarelDbTool, FolderWithADatabaseIsRefusedAndLeftAlone) {
     EXPECT_EQ(fs::last_write_time(file), time);
     // Nothing but the database in the folder: no work files left over.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+unsigned Mode(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+// Restores the process's file-creation mask when the test ends.
+struct ScopedUmask {
+    mode_t saved;
+    explicit ScopedUmask(mode_t mask) : saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(saved); }
+};
+
+TEST(NovarelDbTool, EmbeddedDatabaseIsReadableByItsOwnerOnly) {
+    novarel::test::TempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const fs::path folder = dir.Path() / "office" / "dove";
+    // Even a process that would make every file world-writable gets private ones.
+    const ScopedUmask open(0);
+    ASSERT_EQ(
+        Tool({"create", "--folder", folder.string(), "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}})
+            .status,
+        0);
+    EXPECT_EQ(Mode(dir.Path() / "office"), 0700u);
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(Mode(folder / "Dove.sqlite"), 0600u);
+    EXPECT_EQ(Mode(dir.Path()), 0755u); // a folder that was there keeps its permissions
+
+    // Working on it makes the engine's side files; they are no wider than the database.
+    MyADO session;
+    ASSERT_EQ(session.SetDataSource(folder.string(), "boss", "pw", "Dove"), 1);
+    ASSERT_EQ(session.RunTextQuery("CREATE TABLE scratch(x)"), 1);
+    for (const char* side : {"Dove.sqlite-wal", "Dove.sqlite-shm"}) {
+        ASSERT_TRUE(fs::exists(folder / side)) << side;
+        EXPECT_EQ(Mode(folder / side), 0600u) << side;
+    }
 }
 
 TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly) {

@@ -3,6 +3,7 @@
 #include "EngineContext.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <vellumox/MyADO.h>
@@ -333,7 +334,27 @@ TEST_P(Conformance, PasswordWithDelimitersSignsIn) {
     }
 }
 
-TEST_P(Conformance, TypedDelimitersCannotAddAttributes) {
+// What only the engines reached through ODBC do.
+class OdbcConformance : public Conformance {};
+
+TEST_P(OdbcConformance, CommandWithSeveralResultSetsGivesTheFirst) {
+    // As ADO gives the first record set of a SQL Server procedure that returns more than one.
+    ASSERT_EQ(m_session.RunTextQuery("DELETE FROM people WHERE id = 99; SELECT name AS Name FROM people "
+                                     "WHERE id = 1; SELECT name AS Name FROM people WHERE id = 4"),
+              1);
+    EXPECT_EQ(m_session.GetStringField("Name"), "Ann");
+    m_session.MoveNext();
+    EXPECT_EQ(m_session.IsEOF(), -1);
+    // A failure in a later statement still fails the call.
+    const auto before = m_session.m_pRecordset;
+    EXPECT_EQ(m_session.RunTextQuery("SELECT 1 AS One; SELECT * FROM no_such_table"), 0);
+    EXPECT_EQ(m_session.m_pRecordset, before); // the previous result is kept
+}
+
+// Only an engine reached through a connection string can be attacked through one.
+class ConnectionStringConformance : public Conformance {};
+
+TEST_P(ConnectionStringConformance, TypedDelimitersCannotAddAttributes) {
     // Were the password inserted as typed, the first would sign in to another
     // database and the second with the administrator's password.
     const std::string login = m_context->CreateLogin("plain", "x");
@@ -350,7 +371,105 @@ TEST_P(Conformance, TypedDelimitersCannotAddAttributes) {
     EXPECT_EQ(session.SetDataSource(m_context->Server(), login, "x", m_context->Database()), 1);
 }
 
+TEST_P(Conformance, TextCommandsRunAlikeFromTheirFirstRunOn) {
+    auto count = [this] {
+        EXPECT_EQ(m_session.RunTextQuery("SELECT count(*) AS N FROM people"), 1);
+        return m_session.GetIntField("N");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The first round sends each text for the first time; the second after many others.
+        EXPECT_EQ(m_session.RunTextQuery("BEGIN"), 1);
+        m_session.BindIntParam("@Id", 50 + round);
+        EXPECT_EQ(m_session.RunTextQuery("INSERT INTO people(id, name) VALUES (?, 'undone')"), 1);
+        m_session.RemoveParams();
+        EXPECT_EQ(m_session.RunTextQuery("ROLLBACK"), 1);
+        EXPECT_EQ(count(), 4 + round);
+
+        EXPECT_EQ(m_session.RunTextQuery("BEGIN"), 1);
+        m_session.BindIntParam("@Id", 60 + round);
+        EXPECT_EQ(m_session.RunTextQuery("INSERT INTO people(id, name) VALUES (?, 'kept')"), 1);
+        m_session.RemoveParams();
+        EXPECT_EQ(m_session.RunTextQuery("COMMIT"), 1);
+        EXPECT_EQ(count(), 5 + round);
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(m_session.RunTextQuery("SELECT " + std::to_string(i) + " AS n"), 1);
+    }
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+// The C library's locale for the length of a test, as the program sets it from the environment.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) : m_saved(std::setlocale(LC_ALL, nullptr)) {
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string m_saved;
+    bool m_ok = false;
+};
+
+TEST_P(Conformance, NumbersCrossTextAlikeUnderACommaDecimalLocale) {
+    const ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.Ok()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh makes it";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5"); // the C library itself now writes commas
+
+    m_session.BindIntParam("@Id", 2);
+    ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
+    m_session.RemoveParams();
+    EXPECT_EQ(m_session.GetStringField("Ratio"), "1.25");
+    EXPECT_EQ(m_session.GetFloatField("Ratio"), 1.25f);
+
+    ASSERT_EQ(m_session.RunTextQuery("SELECT '1234.56' AS Amount, '2.7' AS Count, ' -0.5e1 ' AS Small"), 1);
+    EXPECT_EQ(m_session.GetFloatField("Amount"), 1234.56f);
+    EXPECT_EQ(m_session.GetIntField("Count"), 3);
+    EXPECT_EQ(m_session.GetFloatField("Small"), -5.0f);
+
+    m_session.BindStringParam("@Text", "x");
+    m_session.BindIntParam("@Number", 1);
+    m_session.BindFloatParam("@Amount", 1.5f);
+    ASSERT_EQ(m_session.RunStoredProcedure("uspEcho"), 1);
+    m_session.RemoveParams();
+    EXPECT_EQ(m_session.GetStringField("FloatValue"), "1.5");
+    EXPECT_EQ(m_session.GetFloatField("FloatValue"), 1.5f);
+    EXPECT_EQ(m_session.GetIntField("AboveTenth"), 1);
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
+}
+
+TEST_P(Conformance, InfiniteAndNotANumberValuesAreReportedNotReturned) {
+    const char* const query = GetParam() == EngineKind::Embedded
+                                  ? "SELECT 1e999 AS Big, -1e999 AS Small, 2.5 AS Fine"
+                                  : "SELECT 'Infinity'::float8 AS Big, '-Infinity'::float8 AS Small, "
+                                    "'NaN'::float8 AS Odd, 2.5::float8 AS Fine";
+    ASSERT_EQ(m_session.RunTextQuery(query), 1);
+    std::vector<std::string> columns = {"Big", "Small"};
+    if (GetParam() == EngineKind::Postgres)
+        columns.push_back("Odd");
+    for (const std::string& column : columns) {
+        SCOPED_TRACE(column);
+        Reports().clear();
+        EXPECT_EQ(m_session.GetFloatField(column), -1.0f);
+        EXPECT_EQ(m_session.GetIntField(column), -1);
+        ASSERT_EQ(Reports().size(), 2u);
+        EXPECT_EQ(Reports()[0].rfind("Error\n" + Hex(vellumox::kOutOfRange), 0), 0u) << Reports()[0];
+    }
+    EXPECT_EQ(m_session.GetFloatField("Fine"), 2.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Conformance, ::testing::Values(EngineKind::Embedded, EngineKind::Postgres),
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                             return EngineName(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Odbc, OdbcConformance, ::testing::Values(EngineKind::Postgres),
+                         [](const ::testing::TestParamInfo<EngineKind>& info) {
+                             return EngineName(info.param);
+                         });
+INSTANTIATE_TEST_SUITE_P(Odbc, ConnectionStringConformance, ::testing::Values(EngineKind::Postgres),
                          [](const ::testing::TestParamInfo<EngineKind>& info) {
                              return EngineName(info.param);
                          });

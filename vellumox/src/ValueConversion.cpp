@@ -1,9 +1,8 @@
 #include "ValueConversion.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace vellumox {
 
@@ -19,10 +18,12 @@ using engine::Value;
     throw ComError(kOutOfRange);
 }
 
+// As "%.*g" writes it in the C locale: the host program may have set a locale whose decimal
+// separator is a comma, and the database reads and writes points.
 std::string FormatNumber(double number, int digits) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.*g", digits, number);
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, number, std::chars_format::general, digits);
+    return std::string(text, result.ptr);
 }
 
 bool IsBlank(char c) {
@@ -68,10 +69,20 @@ double ParseNumber(const std::string& text) {
     }
     if (i != end)
         Mismatch();
-    const std::string number = text.substr(begin, end - begin);
-    const double value = std::strtod(number.c_str(), nullptr);
-    if (std::isinf(value))
+    // from_chars takes no '+' and ignores the locale, unlike strtod.
+    if (text[begin] == '+')
+        ++begin;
+    double value = 0;
+    const auto result = std::from_chars(text.data() + begin, text.data() + end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small for a double is as good as zero; too large fits no target.
+        const auto exponent = text.find_first_of("eE", begin);
+        if (exponent != std::string::npos && exponent + 1 < end && text[exponent + 1] == '-')
+            return 0.0;
         OutOfRange();
+    }
+    if (result.ec != std::errc() || result.ptr != text.data() + end || !std::isfinite(value))
+        Mismatch();
     return value;
 }
 
@@ -83,8 +94,9 @@ std::int32_t DoubleToInt32(double number) {
     return static_cast<std::int32_t>(rounded);
 }
 
+// A database may hold infinities and NaN, which no amount or cost center can be.
 float DoubleToFloat(double number) {
-    if (std::isfinite(number) && std::fabs(number) > static_cast<double>(FLT_MAX))
+    if (!std::isfinite(number) || std::fabs(number) > static_cast<double>(FLT_MAX))
         OutOfRange();
     return static_cast<float>(number);
 }

@@ -23,10 +23,12 @@ public:
     static void CreateEmbedded(const std::string& folder, const std::string& admin,
                                const std::string& password);
 
-    // Database "Dove" on a PostgreSQL server: the owner role dove_owner, the user role
-    // vizeruvo with exactly the program's rights, and the administrator login (CREATEROLE,
-    // member of dove_owner, may grant vizeruvo). On an error what was made is dropped again.
-    // Throws DoveError.
+    // Database "Dove" on a PostgreSQL server with roles of its own (PgRolesFor): the owner,
+    // the program's users with exactly the program's rights, and the access role that alone
+    // may make logins, through dove_access.give_access. The administrator login is a member of
+    // the owner role: it has the data and may run that function, and no right over other
+    // roles or databases. Roles left by a dropped database of that name are removed first.
+    // On an error what was made is dropped again. Throws DoveError.
     static void CreatePostgres(const PostgresCreateOptions& options);
 };
 

@@ -26,9 +26,11 @@ struct DemoCounts {
 
 class DemoGenerator {
 public:
-    // Adds the data in one transaction through the signed-in administrator's session;
-    // ids continue after those already in the database. Throws DoveError (and adds nothing)
-    // when a statement fails.
+    // Adds the data in one transaction through the signed-in administrator's session (the
+    // embedded engine or PostgreSQL); every id comes from the database, so other users' rows
+    // and the server's sequences are never in the way. Rows go out in batches as they are
+    // made: memory stays small whatever the number of projects. Throws DoveError (and adds
+    // nothing) when a statement fails.
     static DemoCounts Fill(DoveSession& session, Dbms dbms, const DemoOptions& options);
 
     // "MM/DD/YYYY", "M/D/YYYY" (also with '-'); false for anything else or an impossible date.

@@ -42,9 +42,9 @@ public:
     std::vector<std::string> Column(const std::string& sql, const std::string& column,
                                     const std::vector<SqlValue>& values = {});
     // True when several statements can form one transaction on this session: the embedded
-    // engine. Through ODBC the driver commits every statement (autocommit).
+    // engine and PostgreSQL, where BEGIN and COMMIT are sent as statements.
     bool Transactional();
-    // One transaction over several statements; on the embedded engine only.
+    // One transaction over several statements.
     void Begin();
     void Commit();
     void Rollback(); // never throws
@@ -61,7 +61,6 @@ private:
 
     MyADO m_session;
     std::shared_ptr<std::vector<std::string>> m_messages;
-    bool m_warmed = false;
 };
 
 } // namespace novarel::db

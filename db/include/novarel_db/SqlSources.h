@@ -28,5 +28,6 @@ std::string_view EmbeddedProceduresSql();
 std::string_view PostgresSchemaSql();
 std::string_view PostgresProceduresSql();
 std::string_view PostgresAccessSql();
+std::string_view PostgresAccessFunctionSql();
 
 } // namespace novarel::db

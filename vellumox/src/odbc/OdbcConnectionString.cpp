@@ -4,20 +4,25 @@ namespace vellumox::odbc {
 
 namespace {
 
-std::string Braced(const std::string& value) {
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Braced(const std::string& value, bool doubleClosing) {
     std::string out = "{";
     for (char c : value) {
         out += c;
-        if (c == '}')
+        if (c == '}' && doubleClosing)
             out += '}';
     }
     return out + "}";
-}
-
-// psqlODBC copies these values as written: they must not hold the delimiter nor open
-// with a brace, which it would keep as part of the value.
-bool PlainValueIsSafe(const std::string& value) {
-    return value.find(';') == std::string::npos && (value.empty() || value[0] != '{');
 }
 
 void SplitServer(const std::string& server, std::string& host, std::string& port) {
@@ -38,34 +43,70 @@ void SplitServer(const std::string& server, std::string& host, std::string& port
     port = tail;
 }
 
+struct Field {
+    const char* what;
+    const std::string* value;
+};
+
+// Why the value cannot go to the driver in this dialect; empty when it can.
+std::string Refusal(DriverDialect dialect, const Field& field, bool plain, const std::string& driver) {
+    const std::string& value = *field.value;
+    const std::string tail =
+        ", which the ODBC driver \"" + driver + "\" cannot carry in a connection string.";
+    if (value.find('\0') != std::string::npos)
+        return std::string("The ") + field.what + " holds a NUL character" + tail;
+    if (plain) {
+        if (value.find(';') != std::string::npos)
+            return std::string("The ") + field.what + " holds \";\"" + tail;
+        if (!value.empty() && value[0] == '{')
+            return std::string("The ") + field.what + " begins with \"{\"" + tail;
+        return {};
+    }
+    if (dialect == DriverDialect::Braced && value.find('}') != std::string::npos)
+        return std::string("The ") + field.what + " holds \"}\"" + tail;
+    return {};
+}
+
 } // namespace
 
-std::optional<std::string> BuildConnectionString(DriverDialect dialect, const std::string& driver,
-                                                 const std::string& server, const std::string& user,
-                                                 const std::string& password, const std::string& database) {
-    for (const std::string* value : {&driver, &server, &user, &password, &database}) {
-        if (value->find('\0') != std::string::npos)
-            return std::nullopt;
+DriverDialect DialectOf(const std::string& driverName, const std::string& library) {
+    const std::string file = LowerAscii(library.substr(library.find_last_of('/') + 1));
+    if (!file.empty()) {
+        if (Contains(file, "psqlodbc"))
+            return DriverDialect::PsqlOdbc;
+        if (Contains(file, "msodbcsql"))
+            return DriverDialect::Microsoft;
+        return DriverDialect::Braced;
     }
+    return Contains(LowerAscii(driverName), "postgres") ? DriverDialect::PsqlOdbc : DriverDialect::Braced;
+}
+
+ConnectionString BuildConnectionString(DriverDialect dialect, const std::string& driver,
+                                       const std::string& server, const std::string& user,
+                                       const std::string& password, const std::string& database) {
     std::string host;
     std::string port;
     SplitServer(server, host, port);
-
-    if (dialect == DriverDialect::Standard) {
-        std::string text = "driver=" + Braced(driver) + ";server=" + Braced(host);
-        if (!port.empty())
-            text += ";port=" + Braced(port);
-        return text + ";uid=" + Braced(user) + ";pwd=" + Braced(password) + ";database=" + Braced(database);
+    // psqlODBC copies every value but the password as written: it must not hold the delimiter
+    // nor open with a brace, which would be kept as part of the value.
+    const bool plain = dialect == DriverDialect::PsqlOdbc;
+    const Field fields[] = {{"driver name", &driver}, {"server name", &host},  {"port", &port},
+                            {"user name", &user},     {"password", &password}, {"database name", &database}};
+    for (const Field& field : fields) {
+        const bool plainField = plain && field.value != &password && field.value != &driver;
+        if (std::string why = Refusal(dialect, field, plainField, driver); !why.empty())
+            return {{}, why};
     }
-
-    for (const std::string* value : std::initializer_list<const std::string*>{&host, &user, &database}) {
-        if (!PlainValueIsSafe(*value))
-            return std::nullopt;
-    }
-    std::string text = "driver=" + Braced(driver) + ";server=" + host;
+    const bool doubled = dialect != DriverDialect::Braced;
+    auto value = [&](const std::string& text, bool plainField) {
+        return plainField ? text : Braced(text, doubled);
+    };
+    std::string text = "driver=" + value(driver, false) + ";server=" + value(host, plain);
     if (!port.empty())
-        text += ";port=" + port;
-    return text + ";uid=" + user + ";pwd=" + Braced(password) + ";database=" + database;
+        text += ";port=" + value(port, plain);
+    text += ";uid=" + value(user, plain) + ";pwd=" + value(password, false) +
+            ";database=" + value(database, plain);
+    return {text, {}};
 }
 
 } // namespace vellumox::odbc

@@ -3,6 +3,7 @@
 #include "odbc/OdbcConnectionString.h"
 #include "odbc/Utf16.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace vellumox::odbc {
@@ -68,20 +69,26 @@ OdbcSession::OdbcSession(const std::string& driver, const std::string& server, c
         SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds),
                            0);
 
-        m_psqlOdbc = IsPsqlOdbc(driver);
-        const auto text =
-            BuildConnectionString(m_psqlOdbc ? DriverDialect::PsqlOdbc : DriverDialect::Standard, driver,
-                                  server, user, password, database);
-        if (!text) {
-            Fail(SQL_HANDLE_DBC, SQL_NULL_HANDLE, kConnectFailed,
-                 "The server, user or database name holds characters the ODBC driver '" + driver +
-                     "' cannot take in a connection string.");
+        const DriverDialect dialect = DialectOf(driver, DriverLibrary(driver));
+        m_psqlOdbc = dialect == DriverDialect::PsqlOdbc;
+        SQLRETURN rc = Connect(dialect, driver, server, user, password, database);
+        // PostgreSQL keeps the program's logins in lower case, as the staff records keep user
+        // names, while the program shows them in upper case: a name typed as shown is tried
+        // in lower case too, unless the server did not answer in time (no second wait).
+        const std::string lower = engine::LowerAscii(user);
+        if (!SQL_SUCCEEDED(rc) && m_psqlOdbc && lower != user &&
+            m_connectSeconds < kLoginTimeoutSeconds / 2) {
+            const std::size_t before = m_errors->size();
+            Collect(SQL_HANDLE_DBC, m_dbc, kConnectFailed); // the attempt as typed is the one reported
+            if (SQL_SUCCEEDED(Connect(dialect, driver, server, lower, password, database))) {
+                m_errors->resize(before);
+                rc = SQL_SUCCESS;
+            } else {
+                if (m_errors->size() == before)
+                    m_errors->push_back({kConnectFailed, "Cannot connect to the server."});
+                throw ComError(kConnectFailed, kSource, (*m_errors)[before].description);
+            }
         }
-        std::u16string wide = ToUtf16(*text);
-        const SQLRETURN rc =
-            SQLDriverConnectW(m_dbc, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()), nullptr, 0,
-                              nullptr, SQL_DRIVER_NOPROMPT);
-        std::fill(wide.begin(), wide.end(), u'\0'); // holds the password
         if (!SQL_SUCCEEDED(rc))
             Fail(SQL_HANDLE_DBC, m_dbc, kConnectFailed, "Cannot connect to the server.");
         m_connected = true;
@@ -117,14 +124,15 @@ void OdbcSession::Close() {
     m_env = SQL_NULL_HENV;
 }
 
-bool OdbcSession::IsPsqlOdbc(const std::string& driver) {
-    // Look the driver's library up among the installed drivers; psqlODBC reads
-    // connection strings its own way.
+std::string OdbcSession::DriverLibrary(const std::string& driver) {
+    // The Driver= entry of the driver's registration: its library tells how it reads
+    // connection strings.
     SQLCHAR description[512];
     SQLCHAR attributes[2048];
     SQLSMALLINT descriptionLength = 0;
     SQLSMALLINT attributesLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
+    std::string library;
     while (SQL_SUCCEEDED(SQLDrivers(m_env, direction, description, sizeof description, &descriptionLength,
                                     attributes, sizeof attributes, &attributesLength))) {
         direction = SQL_FETCH_NEXT;
@@ -132,12 +140,26 @@ bool OdbcSession::IsPsqlOdbc(const std::string& driver) {
             continue;
         for (const char* entry = reinterpret_cast<const char*>(attributes); *entry != '\0';
              entry += std::strlen(entry) + 1) {
-            if (std::strstr(entry, "psqlodbc") != nullptr)
-                return true;
+            if (engine::LowerAscii(std::string_view(entry).substr(0, 7)) == "driver=")
+                library = entry + 7;
         }
     }
-    std::string lower = engine::LowerAscii(driver);
-    return lower.find("postgres") != std::string::npos;
+    return library;
+}
+
+SQLRETURN OdbcSession::Connect(DriverDialect dialect, const std::string& driver, const std::string& server,
+                               const std::string& user, const std::string& password,
+                               const std::string& database) {
+    const ConnectionString text = BuildConnectionString(dialect, driver, server, user, password, database);
+    if (!text.refusal.empty()) // never sent misquoted: the sign-in fails with the reason
+        Fail(SQL_HANDLE_DBC, SQL_NULL_HANDLE, kConnectFailed, text.refusal);
+    std::u16string wide = ToUtf16(text.text);
+    const auto started = std::chrono::steady_clock::now();
+    const SQLRETURN rc = SQLDriverConnectW(m_dbc, nullptr, Wide(wide), static_cast<SQLSMALLINT>(wide.size()),
+                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    m_connectSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fill(wide.begin(), wide.end(), u'\0'); // holds the password
+    return rc;
 }
 
 void OdbcSession::Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code) {
@@ -374,28 +396,44 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
     }
     // Every run ends with the cursor closed, on success and on failure alike.
     try {
-        if (!IsPrepared(kind, text, params))
-            Prepare(kind, text, params);
-        SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
-        BindParameters(params);
-
-        SQLRETURN rc = SQLExecute(m_stmt);
+        SQLRETURN rc;
+        if (kind == engine::CommandKind::Text && params.empty()) {
+            // A text without parameters goes as it is: psqlODBC runs a prepared BEGIN, COMMIT or
+            // ROLLBACK without effect, so a transaction the text manages would not happen.
+            m_prepared = false;
+            m_firstDescribed = false;
+            m_singleResult = false;
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            std::u16string wide = ToUtf16(text);
+            rc = SQLExecDirectW(m_stmt, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
+        } else {
+            if (!IsPrepared(kind, text, params))
+                Prepare(kind, text, params);
+            SQLFreeStmt(m_stmt, SQL_RESET_PARAMS);
+            BindParameters(params);
+            rc = SQLExecute(m_stmt);
+        }
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
             Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "The statement failed.");
-        std::shared_ptr<engine::ResultRows> last;
+        // The first result that has columns is the command's result, as ADO hands over the
+        // first record set; later ones are passed over, though still run through, so that an
+        // error among them fails the call.
+        std::shared_ptr<engine::ResultRows> rows;
         for (bool first = true;; first = false) {
-            SQLSMALLINT columns = 0;
-            if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columns)))
-                Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
-            // Describing is what costs; the count is checked so that a changed table shows.
-            const bool cached =
-                first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
-            if (!cached) {
-                Describe(columns);
-                m_firstDescribed = first;
+            if (!rows) {
+                SQLSMALLINT columns = 0;
+                if (!SQL_SUCCEEDED(SQLNumResultCols(m_stmt, &columns)))
+                    Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
+                // Describing is what costs; the count is checked so that a changed table shows.
+                const bool cached =
+                    first && m_firstDescribed && static_cast<std::size_t>(columns) == m_columnKinds.size();
+                if (!cached) {
+                    Describe(columns);
+                    m_firstDescribed = first;
+                }
+                if (columns > 0)
+                    rows = FetchAll();
             }
-            if (columns > 0)
-                last = FetchAll();
             if (first && m_singleResult)
                 break;
             rc = SQLMoreResults(m_stmt);
@@ -407,7 +445,7 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
                 Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "The statement failed.");
         }
         SQLFreeStmt(m_stmt, SQL_CLOSE);
-        return last;
+        return rows;
     } catch (...) {
         SQLFreeStmt(m_stmt, SQL_CLOSE);
         m_prepared = false;

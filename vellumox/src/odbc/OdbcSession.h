@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/Backend.h"
+#include "odbc/OdbcConnectionString.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,9 @@ public:
 
 private:
     void Close();
-    bool IsPsqlOdbc(const std::string& driver);
+    std::string DriverLibrary(const std::string& driver);
+    SQLRETURN Connect(DriverDialect dialect, const std::string& driver, const std::string& server,
+                      const std::string& user, const std::string& password, const std::string& database);
     void Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code);
     [[noreturn]] void Fail(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t code,
                            const std::string& fallback);
@@ -48,6 +51,7 @@ private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     bool m_connected = false;
     bool m_psqlOdbc = false;
+    double m_connectSeconds = 0; // how long the last connection attempt took
     std::string m_dbms;
     std::vector<ProviderError>* m_errors = nullptr;
 

@@ -36,6 +36,45 @@ int ReadNumber(std::string_view text, std::size_t& pos, int maxDigits, int& valu
     return count;
 }
 
+// The date field's leading-integer conversion: blanks, one sign, digits; it stops at anything
+// else, and a text without leading digits counts as 0.
+int LeadingInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (IsBlank(text[i]) || text[i] == '\v' || text[i] == '\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483647LL)
+            return negative ? -2147483647 - 1 : 2147483647;
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// Year first, as the database stores dates: YYYY-MM-DD, a time of day may follow.
+bool ReadStoredForm(std::string_view text, CalendarDate& date) {
+    int numbers[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    std::size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size() || !IsSeparator(text[pos]))
+                return false;
+            ++pos;
+        }
+        digits[i] = ReadNumber(text, pos, 4, numbers[i]);
+    }
+    if (digits[0] != 4 || digits[1] < 1 || digits[1] > 2 || digits[2] < 1 || digits[2] > 2)
+        return false;
+    if (pos < text.size() && text[pos] != ' ' && text[pos] != 'T')
+        return false;
+    date = {numbers[0], numbers[1], numbers[2]};
+    return true;
+}
+
 } // namespace
 
 DateParse ParseDateText(std::string_view text, CalendarDate& date) {
@@ -49,31 +88,31 @@ DateParse ParseDateText(std::string_view text, CalendarDate& date) {
     if (text.empty())
         return DateParse::NoDate;
 
-    int numbers[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    std::size_t pos = 0;
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0) {
-            if (pos >= text.size() || !IsSeparator(text[pos]))
-                return DateParse::Invalid;
-            ++pos;
+    if (!ReadStoredForm(text, date)) {
+        // The program's date field: tokens between runs of separators (leading ones skipped,
+        // those after the third ignored), each read as a leading integer, month first. It
+        // accepts what the field accepts, such as 01//05///2010 or 1/2/2000 and more.
+        std::string_view tokens[3];
+        int count = 0;
+        std::size_t pos = 0;
+        while (count < 3 && pos < text.size()) {
+            while (pos < text.size() && IsSeparator(text[pos]))
+                ++pos;
+            const std::size_t start = pos;
+            while (pos < text.size() && !IsSeparator(text[pos]))
+                ++pos;
+            if (pos > start)
+                tokens[count++] = text.substr(start, pos - start);
         }
-        digits[i] = ReadNumber(text, pos, 4, numbers[i]);
-        if (digits[i] <= 0)
+        if (count < 3)
+            return DateParse::Invalid;
+        date = {LeadingInt(tokens[2]), LeadingInt(tokens[0]), LeadingInt(tokens[1])};
+        if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 1900 ||
+            date.year > 2030)
             return DateParse::Invalid;
     }
-    if (digits[0] == 4) {
-        // Year first, as the database stores it; a time of day may follow.
-        if (digits[1] > 2 || digits[2] > 2)
-            return DateParse::Invalid;
-        if (pos < text.size() && text[pos] != ' ' && text[pos] != 'T')
-            return DateParse::Invalid;
-        date = {numbers[0], numbers[1], numbers[2]};
-    } else {
-        if (digits[0] > 2 || digits[1] > 2 || digits[2] != 4 || pos != text.size())
-            return DateParse::Invalid;
-        date = {numbers[2], numbers[0], numbers[1]};
-    }
+    // The field does not check the days of the month; a date that does not exist cannot be
+    // stored, so it fails the call rather than becoming another day.
     if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
         date.day > DaysIn(date.year, date.month))
         return DateParse::Invalid;

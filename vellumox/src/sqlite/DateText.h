@@ -1,5 +1,5 @@
-// Dates as the program writes them: month/day/year with '/', '-' or '\', padded
-// or not; also the database's own year-month-day form.
+// Dates as the program's date field reads them: month/day/year between separators '/', '-' or
+// a backslash (runs of them count as one); also the database's own year-month-day form.
 #pragma once
 
 #include <string>

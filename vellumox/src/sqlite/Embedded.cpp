@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sodium.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vellumox/Embedded.h>
 #include <vellumox/Session.h>
@@ -22,9 +23,9 @@ CREATE TABLE vx_procedure(
   params TEXT NOT NULL DEFAULT '',
   body   TEXT NOT NULL
 );
-CREATE TABLE vx_login(name TEXT PRIMARY KEY, hash TEXT NOT NULL);
+CREATE TABLE vx_login(name TEXT PRIMARY KEY COLLATE NOCASE, hash TEXT NOT NULL);
 CREATE TABLE vx_role_member(role TEXT NOT NULL COLLATE NOCASE,
-                            login TEXT NOT NULL REFERENCES vx_login(name) ON DELETE CASCADE,
+                            login TEXT NOT NULL COLLATE NOCASE REFERENCES vx_login(name) ON DELETE CASCADE,
                             PRIMARY KEY(role, login));
 CREATE TABLE vx_right(role TEXT NOT NULL COLLATE NOCASE, privilege TEXT NOT NULL,
                       object TEXT NOT NULL COLLATE NOCASE, PRIMARY KEY(role, privilege, object));
@@ -32,6 +33,23 @@ CREATE TABLE vx_right(role TEXT NOT NULL COLLATE NOCASE, privilege TEXT NOT NULL
 
 [[noreturn]] void Fail(const std::string& message) {
     throw ComError(kConnectFailed, kSource, message);
+}
+
+// Makes the folder and any missing parent, each readable by this account only: the file
+// holds research subjects' personal data and the password hashes.
+void MakePrivateFolders(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+    std::filesystem::path path;
+    for (const auto& part : folder.lexically_normal()) {
+        path /= part;
+        struct stat info {};
+        if (part.empty() || ::stat(path.c_str(), &info) == 0)
+            continue; // an existing folder keeps the permissions it has
+        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -42,13 +60,13 @@ void CreateEmbeddedDatabase(const std::string& folder, const std::string& adminU
     if (adminUser.empty())
         Fail("The administrator needs a login name.");
     std::error_code error;
-    fs::create_directories(folder, error);
+    MakePrivateFolders(folder, error);
     if (error)
         Fail("Cannot make the folder " + folder + ": " + error.message());
     const fs::path file = fs::path(folder) / "Dove.sqlite";
 
     // Claim the name first, so an existing database is never touched.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
             Fail("The database " + file.string() + " exists already.");

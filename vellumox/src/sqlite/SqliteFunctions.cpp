@@ -65,6 +65,12 @@ void VxMdy(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_text(context, mdy.c_str(), static_cast<int>(mdy.size()), SQLITE_TRANSIENT);
 }
 
+// vx_error(message): fails the statement, and so the procedure, with the message.
+void VxError(sqlite3_context* context, int, sqlite3_value** argv) {
+    const std::string message = ArgumentText(argv[0]);
+    sqlite3_result_error(context, message.empty() ? "The procedure failed." : message.c_str(), -1);
+}
+
 void VxPasswordHash(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -93,6 +99,9 @@ int RegisterFunctions(sqlite3* db) {
     int rc = sqlite3_create_function_v2(db, "vx_date", 1, pure, nullptr, VxDate, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "vx_mdy", 1, pure, nullptr, VxMdy, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "vx_error", 1, SQLITE_UTF8, nullptr, VxError, nullptr, nullptr,
+                                        nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_create_function_v2(db, "vx_password_hash", 1, SQLITE_UTF8, nullptr, VxPasswordHash,
                                         nullptr, nullptr, nullptr);

@@ -7,7 +7,8 @@ struct sqlite3;
 
 namespace vellumox::sqlite {
 
-// Registers vx_date, vx_mdy and vx_password_hash on the connection; returns an SQLite code.
+// Registers vx_date, vx_mdy, vx_error and vx_password_hash on the connection; returns an SQLite
+// code.
 int RegisterFunctions(sqlite3* db);
 // The libsodium password hash stored in vx_login; empty when hashing failed.
 bool HashPassword(const char* password, std::size_t length, char* out /* crypto_pwhash_STRBYTES */);

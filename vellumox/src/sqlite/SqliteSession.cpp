@@ -121,6 +121,7 @@ void SqliteSession::Close() {
     m_grants = {};
     m_savepoint = {};
     m_begin = {};
+    m_beginWrite = {};
     m_commit = {};
     m_rollbackTo = {};
     m_release = {};
@@ -162,14 +163,20 @@ void SqliteSession::RunInternal(SqliteStatement& statement) {
 void SqliteSession::CheckLogin(const std::string& user, const std::string& password) {
     const std::string loginFailed = "Login failed for user '" + user + "'.";
     SqliteStatement query;
-    if (query.Prepare(m_db, "SELECT hash FROM vx_login WHERE name = ?1") != SQLITE_OK)
+    // User names are shown in upper case and kept in lower case: letter case does not matter,
+    // as with a server's default collation. A login of exactly the typed name comes first.
+    if (query.Prepare(m_db, "SELECT name, hash FROM vx_login WHERE name = ?1 COLLATE NOCASE "
+                            "ORDER BY name = ?1 COLLATE BINARY DESC LIMIT 1") != SQLITE_OK)
         Fail(loginFailed + " The file is no Dove database: " + ErrorText(), kConnectFailed);
     sqlite3_bind_text(query.Handle(), 1, user.data(), static_cast<int>(user.size()), SQLITE_STATIC);
     std::string hash;
     if (sqlite3_step(query.Handle()) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 0));
-        if (text != nullptr)
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 0));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 1));
+        if (name != nullptr && text != nullptr) {
+            m_user = name; // the login's own name: its roles and rights are found by it
             hash = text;
+        }
     }
     query = {};
     if (sodium_init() < 0)
@@ -376,10 +383,16 @@ bool SqliteSession::PrepareNext(Body& body, bool procedure) {
     return false;
 }
 
-void SqliteSession::BeginAtomic() {
+void SqliteSession::BeginAtomic(bool write) {
     FlagGuard trusted(m_trusted, true);
     m_ownTransaction.push_back(sqlite3_get_autocommit(m_db) != 0);
-    if (m_ownTransaction.back())
+    // A transaction that reads first and writes later cannot wait for another writer: once
+    // another connection has written since its read began it fails at once ("database is
+    // locked"). One that may write takes the write lock at its start, where the busy timeout
+    // applies.
+    if (m_ownTransaction.back() && write)
+        RunInternal(Internal(m_beginWrite, "BEGIN IMMEDIATE"));
+    else if (m_ownTransaction.back())
         RunInternal(Internal(m_begin, "BEGIN"));
     else
         RunInternal(Internal(m_savepoint, "SAVEPOINT vx_call"));
@@ -415,77 +428,71 @@ void SqliteSession::EndAtomic(bool commit) {
 }
 
 std::shared_ptr<const engine::ResultRows>
-SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bool procedure, bool wrap) {
-    // One statement is atomic by itself; more run inside a transaction.
-    const bool atomic = wrap && !(body.complete && body.steps.size() == 1);
-    if (atomic)
-        BeginAtomic();
+SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bool procedure) {
     std::shared_ptr<engine::ResultRows> last;
-    try {
-        for (std::size_t i = 0;; ++i) {
-            if (i == body.steps.size() && (body.complete || !PrepareNext(body, procedure)))
-                break;
-            Step& step = body.steps[i];
-            sqlite3_stmt* handle = step.statement.Handle();
-            for (std::size_t j = 0; j < step.sources.size(); ++j) {
-                const std::size_t source = step.sources[j];
-                if (source >= params.size()) {
-                    sqlite3_clear_bindings(handle);
-                    FailStatement("COUNT field incorrect or syntax error: the statement has more parameter "
-                                  "markers than bound parameters.");
-                }
-                const engine::Value& value = params[source].value;
-                const int index = static_cast<int>(j + 1);
-                switch (value.kind) {
-                case engine::Value::Kind::Null:
-                    sqlite3_bind_null(handle, index);
-                    break;
-                case engine::Value::Kind::Integer:
-                    sqlite3_bind_int64(handle, index, value.integer);
-                    break;
-                case engine::Value::Kind::Double:
-                case engine::Value::Kind::Real:
-                    sqlite3_bind_double(handle, index, value.number);
-                    break;
-                case engine::Value::Kind::Text:
-                    sqlite3_bind_text(handle, index, value.text.data(), static_cast<int>(value.text.size()),
-                                      SQLITE_STATIC);
-                    break;
-                }
-            }
-            const int columns = sqlite3_column_count(handle);
-            std::shared_ptr<engine::ResultRows> rows;
-            if (columns > 0) {
-                rows = std::make_shared<engine::ResultRows>();
-                rows->columns.reserve(static_cast<std::size_t>(columns));
-                for (int c = 0; c < columns; ++c) {
-                    const char* name = sqlite3_column_name(handle, c);
-                    rows->columns.emplace_back(name != nullptr ? name : "");
-                }
-            }
-            int rc;
-            while ((rc = sqlite3_step(handle)) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c)
-                    rows->cells.push_back(CellValue(handle, c));
-            }
-            if (rc != SQLITE_DONE) {
-                const std::string message = ErrorText();
-                sqlite3_reset(handle);
+    for (std::size_t i = 0;; ++i) {
+        if (i == body.steps.size() && (body.complete || !PrepareNext(body, procedure)))
+            break;
+        Step& step = body.steps[i];
+        sqlite3_stmt* handle = step.statement.Handle();
+        for (std::size_t j = 0; j < step.sources.size(); ++j) {
+            const std::size_t source = step.sources[j];
+            if (source >= params.size()) {
                 sqlite3_clear_bindings(handle);
-                FailStatement(message);
+                FailStatement("COUNT field incorrect or syntax error: the statement has more parameter "
+                              "markers than bound parameters.");
             }
+            const engine::Value& value = params[source].value;
+            const int index = static_cast<int>(j + 1);
+            switch (value.kind) {
+            case engine::Value::Kind::Null:
+                sqlite3_bind_null(handle, index);
+                break;
+            case engine::Value::Kind::Integer:
+                sqlite3_bind_int64(handle, index, value.integer);
+                break;
+            case engine::Value::Kind::Double:
+            case engine::Value::Kind::Real:
+                sqlite3_bind_double(handle, index, value.number);
+                break;
+            case engine::Value::Kind::Text:
+                sqlite3_bind_text(handle, index, value.text.data(), static_cast<int>(value.text.size()),
+                                  SQLITE_STATIC);
+                break;
+            }
+        }
+        const int columns = sqlite3_column_count(handle);
+        std::shared_ptr<engine::ResultRows> rows;
+        if (columns > 0) {
+            rows = std::make_shared<engine::ResultRows>();
+            rows->columns.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                const char* name = sqlite3_column_name(handle, c);
+                rows->columns.emplace_back(name != nullptr ? name : "");
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(handle)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                rows->cells.push_back(CellValue(handle, c));
+        }
+        if (rc != SQLITE_DONE) {
+            const std::string message = ErrorText();
             sqlite3_reset(handle);
             sqlite3_clear_bindings(handle);
-            if (rows)
-                last = std::move(rows);
+            FailStatement(message);
         }
-    } catch (const ComError&) {
-        if (atomic)
-            EndAtomic(false);
-        throw;
+        sqlite3_reset(handle);
+        sqlite3_clear_bindings(handle);
+        if (rows)
+            last = std::move(rows);
     }
-    if (atomic)
-        EndAtomic(true);
+    if (body.complete && !body.writesKnown) {
+        body.writes = false;
+        for (const Step& step : body.steps)
+            body.writes = body.writes || sqlite3_stmt_readonly(step.statement.Handle()) == 0;
+        body.writesKnown = true;
+    }
     return last;
 }
 
@@ -496,8 +503,10 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
     FlagGuard trusted(m_trusted, true);
     if (kind == engine::CommandKind::StoredProcedure) {
         // The whole call is one transaction: the version check, the catalog look-up and
-        // the body share one read of the file.
-        BeginAtomic();
+        // the body share one read of the file. It takes the write lock at once unless the
+        // procedure is known to only read.
+        const auto known = m_procedures.find(engine::LowerAscii(text));
+        BeginAtomic(known == m_procedures.end() || !known->second.writesKnown || known->second.writes);
         std::shared_ptr<const engine::ResultRows> rows;
         try {
             NoteDataVersion();
@@ -512,7 +521,7 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
                 FailStatement("Procedure or function '" + text + "' expects parameter '@" +
                               body.declared[params.size()] + "', which was not supplied.");
             }
-            rows = Run(body, params, true, false);
+            rows = Run(body, params, true);
         } catch (const ComError&) {
             EndAtomic(false);
             throw;
@@ -520,11 +529,12 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
         EndAtomic(true);
         return rows;
     }
-    // Text commands may manage transactions themselves, so they are not wrapped.
+    // A text command runs its statements as they come, on every run alike, as a server runs a
+    // batch: it may begin and end transactions itself.
     NoteDataVersion();
     Body& body = TextCommand(text);
     m_trusted = m_owner;
-    return Run(body, params, false, true);
+    return Run(body, params, false);
 }
 
 std::unique_ptr<engine::Backend> OpenSqliteSession(const std::string& folder, const std::string& user,

@@ -43,6 +43,8 @@ private:
         std::size_t next = 0;    // where preparation goes on in text
         std::size_t markers = 0; // text commands: markers seen so far
         bool complete = false;
+        bool writes = true;       // some statement may write
+        bool writesKnown = false; // `writes` is known: the body has run to its end
         bool verified = true;
     };
 
@@ -57,8 +59,8 @@ private:
     Body& TextCommand(const std::string& text);
     bool PrepareNext(Body& body, bool procedure);
     std::shared_ptr<const engine::ResultRows> Run(Body& body, const std::vector<engine::BoundValue>& params,
-                                                  bool procedure, bool wrap);
-    void BeginAtomic();
+                                                  bool procedure);
+    void BeginAtomic(bool write);
     void EndAtomic(bool commit);
     void RunInternal(SqliteStatement& statement);
     SqliteStatement& Internal(SqliteStatement& statement, const char* sql);
@@ -82,6 +84,7 @@ private:
     SqliteStatement m_grants;
     std::vector<bool> m_ownTransaction; // per open BeginAtomic: BEGIN (true) or SAVEPOINT
     SqliteStatement m_begin;
+    SqliteStatement m_beginWrite;
     SqliteStatement m_commit;
     SqliteStatement m_rollbackTo;
     SqliteStatement m_savepoint;
