@@ -2,15 +2,14 @@
 // computed by the document's own rule, in every state and in believable shares.
 #include "DoveFixture.h"
 #include "document/CDoc.h"
-#include "platform/Clock.h"
-#include "views/TreeImages.h"
+#include "document/ComplianceRules.h"
 
-#include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 #include <map>
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
 
+using namespace novarel;
 using novarel::db::Dbms;
 
 namespace {
@@ -28,19 +27,17 @@ TEST_P(DemoIcons, TreeShowsEveryApprovalStateMostlyCurrent) {
         novarel::db::DemoGenerator::Fill(session, GetParam(), options);
     }
 
-    const platform::ScopedToday today(QDate(2010, 3, 15));
     CDoc doc;
     std::vector<std::string> reports;
     novarel::test::CollectReports(doc.m_ADO, reports, "PostgreSQL Unicode");
     ASSERT_EQ(doc.m_ADO.SetDataSource(db.Server(), db.Admin(), db.AdminPassword(), db.Database()), 1);
     std::map<int, int> images;
     int total = 0;
-    for (int status = 0; status <= 5; ++status) {
-        QTreeWidgetItem node;
-        doc.FillStatusNode(nullptr, status, &node);
-        for (int i = 0; i < node.childCount(); ++i, ++total)
-            ++images[node.child(i)->data(0, RoleImage).toInt()];
-    }
+    for (int status = 0; status <= 5; ++status)
+        for (const TreeProject& project : doc.FillStatusNode(status, QDate(2010, 3, 15))) {
+            ++images[project.image];
+            ++total;
+        }
     EXPECT_TRUE(reports.empty()) << reports.front();
     ASSERT_EQ(total, options.projects);
     for (int image : {IMG_ALL_CURRENT, IMG_IRB_EXPIRED, IMG_IACUC_CURRENT, IMG_IACUC_EXPIRED,
