@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   clang-format
+  locales
 )
 
 SUDO=""
@@ -41,5 +42,10 @@ fi
 # what it records; the program never wants it.
 if grep -q '^CommLog=1' /etc/odbcinst.ini 2>/dev/null; then
   $SUDO sed -i 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini
+fi
+# The amount fields are tested under a comma-decimal locale; generate it once.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
+  $SUDO sed -i 's/^# *de_DE.UTF-8/de_DE.UTF-8/' /etc/locale.gen
+  $SUDO locale-gen
 fi
 echo "setup: all packages present"

@@ -166,4 +166,20 @@ QString Query(MyADO& ado, const std::string& sql) {
     return first;
 }
 
+std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QString& yrFunded,
+                      const QString& source, const QString& title) {
+    ado.RemoveParams();
+    ado.BindIntParam("@GrantId", -1);
+    ado.BindStringParam("@GrantNo", grantNo.toStdString());
+    ado.BindStringParam("@YrFunded", yrFunded.toStdString());
+    ado.BindStringParam("@GrantTitle", title.toStdString());
+    ado.BindStringParam("@Source", source.toStdString());
+    ado.BindIntParam("@Status", status);
+    ado.BindIntParam("@ProjectId", -1);
+    Check(ado.RunStoredProcedure("uspWriteNewGrant"), "uspWriteNewGrant");
+    const std::int32_t grantId = ado.GetIntField("GrantId");
+    ado.RemoveParams();
+    return grantId;
+}
+
 } // namespace fixture

@@ -47,4 +47,8 @@ void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QS
 // named "v" of the first row as text, empty when there is none.
 QString Query(MyADO& ado, const std::string& sql);
 
+// Writes a grant of its own (no project) through uspWriteNewGrant; returns its id.
+std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QString& yrFunded,
+                      const QString& source, const QString& title = {});
+
 } // namespace fixture
