@@ -81,8 +81,8 @@ private:
     QString m_percentile;
 };
 
-// The document's list operations on the form's drop-downs: each empties the list and fills it with
-// what the database returns, in order.
+// The document's list operations on the form's drop-downs: each empties the list, fills it with
+// what the database returns, in order, and puts back the text the edit part showed.
 void FillGrantNoCombo(CDoc& doc, QComboBox* combo, std::int32_t status);
 void FillPiNameCombo(CDoc& doc, QComboBox* combo);
 

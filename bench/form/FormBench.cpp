@@ -1,13 +1,15 @@
 // Time from a click on a project in the tree to the filled project form (LoadProject with its three
 // procedure calls and the show broadcast to the views there are), against raw reads of the same rows
 // (the project with its grant, its approvals and its people, as three plain queries on a second
-// session), on the same database in the same run, the two alternated. Every timed load is checked:
+// session), on the same database in the same run, alternated; also LoadProject's three procedures
+// alone on the second session, which shows what the document and the views add. Every load is checked:
 // the document holds the clicked project, the form shows its cost center, nothing is left to save,
 // and the approvals and people match what the raw reads found.
 // Usage: form_bench [--projects N] [--loads L] [--runs R] [--no-postgres]
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
+#include "document/ProjectStore.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogRunner.h"
 #include "views/CMainFrame.h"
@@ -79,11 +81,14 @@ Raw ReadRaw(MyADO& ado, std::int32_t projectId) {
         if (!ok)
             Fail(std::string("raw read failed: ") + sql);
     };
-    run("SELECT p.HS, p.Animals, p.CDir, p.CC, p.TDir, p.GrantId, p.Status, p.PiName, p.CYEnd, p.CYStart, "
-        "p.Description, g.GrantNo, g.YrFunded, g.GrantTitle, p.ProjectTitle, p.ProjectEnd, p.ProjectStart, "
-        "g.Source, p.Percentile, p.PriorityScore, p.Overlap, p.HumanAssurance, p.AnimalAssurance, p.TFA, "
-        "p.DRFA, p.DateSub FROM projects p LEFT JOIN grants2 g ON g.Grantid = p.GrantId WHERE p.ProjectId = "
-        "?");
+    // No amount and no grant read as the program's values for them, as the procedure gives them.
+    run("SELECT p.HS, p.Animals, coalesce(p.CDir, -999.0) AS CDir, p.CC, coalesce(p.TDir, -999.0) AS TDir, "
+        "coalesce(p.GrantId, -1) AS GrantId, p.Status, p.PiName, p.CYEnd, p.CYStart, p.Description, "
+        "g.GrantNo, "
+        "g.YrFunded, g.GrantTitle, p.ProjectTitle, p.ProjectEnd, p.ProjectStart, g.Source, p.Percentile, "
+        "p.PriorityScore, p.Overlap, p.HumanAssurance, p.AnimalAssurance, coalesce(p.TFA, -999.0) AS TFA, "
+        "coalesce(p.DRFA, -999.0) AS DRFA, p.DateSub "
+        "FROM projects p LEFT JOIN grants2 g ON g.Grantid = p.GrantId WHERE p.ProjectId = ?");
     for (; ado.IsEOF() == 0; ado.MoveNext()) {
         for (const char* c : {"HS", "Animals", "GrantId", "Status"})
             ado.GetIntField(c);
@@ -115,9 +120,19 @@ Raw ReadRaw(MyADO& ado, std::int32_t projectId) {
     return raw;
 }
 
+// LoadProject's three procedures alone, without the document and the views.
+int ReadProcedures(MyADO& ado, std::int32_t projectId) {
+    const auto project = store::LoadProject(ado, projectId);
+    const auto approvals = store::LoadApprovals(ado, projectId);
+    const auto people = store::LoadProjectPersons(ado, projectId);
+    if (!project.Ok() || !approvals.Ok() || !people.Ok())
+        Fail("procedure read failed for project " + std::to_string(projectId));
+    return static_cast<int>(approvals->size() + people->size());
+}
+
 struct Result {
     int projects = 0, loads = 0;
-    Stats click, raw;
+    Stats click, procedures, raw;
 };
 
 Result Measure(const Target& t, int loads, int runs) {
@@ -172,13 +187,23 @@ Result Measure(const Target& t, int loads, int runs) {
     if (!costCenterEdit)
         Fail("no cost center field on the project form");
 
+    // Any error either session reports makes the run fail: every timed call must have succeeded.
+    int errors = 0;
+    options.reporter = [&errors](const std::string& text) {
+        ++errors;
+        std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    vellumox::SetOptions(doc->m_ADO, options);
     MyADO plain;
-    options.reporter = nullptr; // a report goes to standard error, not into a message box
+    options.reporter = [&errors](const std::string& text) {
+        ++errors;
+        std::fprintf(stderr, "raw reads: %s\n", text.c_str());
+    };
     vellumox::SetOptions(plain, options);
     if (!plain.SetDataSource(t.server, t.user, t.password, "Dove"))
         Fail("second session failed on " + t.name);
 
-    std::vector<double> clicks, raws;
+    std::vector<double> clicks, procedures, raws;
     for (int run = 0; run < runs; ++run) {
         for (QTreeWidgetItem* item : chosen) {
             const std::int32_t id = item->data(0, RoleProjectId).toInt();
@@ -188,16 +213,20 @@ Result Measure(const Target& t, int loads, int runs) {
             clicks.push_back(Millis([&] { tree->setCurrentItem(item); }));
             Raw raw;
             raws.push_back(Millis([&] { raw = ReadRaw(plain, id); }));
+            int rows = 0;
+            procedures.push_back(Millis([&] { rows = ReadProcedures(plain, id); }));
 
             const CProjectRec& p = doc->m_Project;
             const int approvals = static_cast<int>(p.IRBIdNos.size() + p.IACUCIdNos.size());
             if (p.ProjectId != id || p.CostCenter != cc || doc->m_bModified != 0 || doc->m_bNewProject != 0 ||
                 costCenterEdit->text() != platform::FormatNumberText(cc) || raw.projectRows != 1 ||
-                raw.approvals != approvals || raw.people != static_cast<int>(doc->m_ProjectPersons.size()))
+                raw.approvals != approvals || raw.people != static_cast<int>(doc->m_ProjectPersons.size()) ||
+                rows != raw.approvals + raw.people || errors != 0)
                 Fail("project " + std::to_string(id) + " was not loaded whole on " + t.name);
         }
     }
     r.click = Summarize(clicks);
+    r.procedures = Summarize(procedures);
     r.raw = Summarize(raws);
     return r;
 }
@@ -249,8 +278,8 @@ int main(int argc, char** argv) {
     };
 
     std::printf("%d loads per run, %d runs; times in ms: median [10th-90th percentile]\n", loads, runs);
-    std::printf("%-9s %8s %28s %28s %8s\n", "engine", "projects", "click to filled form", "raw reads",
-                "ratio");
+    std::printf("%-9s %8s %24s %24s %24s %7s %7s\n", "engine", "projects", "(a) click to filled form",
+                "(b) its 3 procedures", "(c) raw reads", "a/c", "b/c");
     for (const char* engineName : {"embedded", "postgres"}) {
         const std::string engine = engineName;
         if (engine == "postgres" && !postgres)
@@ -281,8 +310,9 @@ int main(int argc, char** argv) {
             std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", s.median, s.low, s.high);
             return std::string(text);
         };
-        std::printf("%-9s %8d %28s %28s %8.1f\n", engine.c_str(), r.projects, cell(r.click).c_str(),
-                    cell(r.raw).c_str(), r.click.median / r.raw.median);
+        std::printf("%-9s %8d %24s %24s %24s %7.1f %7.1f\n", engine.c_str(), r.projects,
+                    cell(r.click).c_str(), cell(r.procedures).c_str(), cell(r.raw).c_str(),
+                    r.click.median / r.raw.median, r.procedures.median / r.raw.median);
         std::fflush(stdout);
     }
     return 0;

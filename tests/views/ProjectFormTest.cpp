@@ -533,7 +533,12 @@ TEST_F(ProjectForm, ARightClickOnTheFormOrTheTreeOpensFindProject) {
 TEST_F(ProjectForm, Screenshot) {
     frame->showNormal();
     frame->resize(1280, 800);
-    Load(812.0f);
+    // The project chosen in the tree, as a person does.
+    QTreeWidgetItem* active = frame->Tree()->Root()->child(0);
+    active->setExpanded(true);
+    ASSERT_GT(active->childCount(), 0);
+    frame->Tree()->setCurrentItem(active->child(0));
+    ASSERT_EQ(doc->m_Project.ProjectId, a);
     Description().setPlainText(
         "Airway inflammation in adults with moderate to severe asthma: a two-arm trial of "
         "inhaled therapy with sputum and breath markers measured every three months.");
