@@ -75,6 +75,14 @@ bool CNovarelApp::InitInstance() {
     return true;
 }
 
+int CNovarelApp::Run() {
+    if (!InitInstance())
+        return 1;
+    if (!m_frame->isVisible())
+        return 0;
+    return QApplication::exec();
+}
+
 void CNovarelApp::OnFileNew() {
     if (!m_doc->SaveModified())
         return;

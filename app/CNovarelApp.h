@@ -17,6 +17,9 @@ public:
     // fills the views. False when start-up failed. Cancelling the sign-in ends the process with
     // exit status 1 before any window shows.
     bool InitInstance();
+    // Starts up and runs the program to its end; returns the exit status. A window closed while the
+    // views were first filled ends the program there (no window left to wait for).
+    int Run();
 
     // File New: asks about unsaved edits, then empties the project without a new sign-in.
     void OnFileNew();

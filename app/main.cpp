@@ -7,7 +7,5 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     novarel::platform::InstallWidgetServices();
     novarel::CNovarelApp app;
-    if (!app.InitInstance())
-        return 1;
-    return qapp.exec();
+    return app.Run();
 }

@@ -57,6 +57,21 @@ void CDoc::ClearProjectPersons() {
     m_ProjectPersons.clear();
 }
 
+// The project could not be read whole: what was read of it is dropped, and the document holds an
+// empty new project that the views show, with nothing to save. Left half-loaded with the flags of
+// the project before, the next save or load would write the forms over the wrong project.
+int CDoc::FailedLoad(float costCenter) {
+    m_Project.Reset();
+    ClearProjectPersons();
+    m_bNewProject = 1;
+    UpdateAllViews(nullptr, HINT_SHOW_PROJECT);
+    m_bModified = 0;
+    MessageBox(QString::asprintf("Project %.0f could not be loaded. The forms show an empty project.",
+                                 static_cast<double>(costCenter)),
+               MessageKind::OkStop);
+    return 0;
+}
+
 int CDoc::LoadProject(float costCenter) {
     const auto found = m_CostCenters.find(costCenter);
     if (found == m_CostCenters.end())
@@ -74,13 +89,13 @@ int CDoc::LoadProject(float costCenter) {
     m_Project.Reset();
     const auto project = store::LoadProject(m_ADO, projectId);
     if (project.IsFailed())
-        return 0;
+        return FailedLoad(costCenter);
     if (project.Ok())
         m_Project = project.Value();
 
     const auto approvals = store::LoadApprovals(m_ADO, projectId);
     if (approvals.IsFailed())
-        return 0;
+        return FailedLoad(costCenter);
     CProjectRec& p = m_Project;
     for (const store::ApprovalRow& row : approvals.Value()) {
         const bool irb = row.type == 0;
@@ -100,7 +115,7 @@ int CDoc::LoadProject(float costCenter) {
 
 void CDoc::LoadProjectByCert(const QString& idNo) {
     const auto costCenter = store::CostCenterByCert(m_ADO, idNo);
-    if (costCenter.Ok()) // no project carries the number: nothing to load
+    if (costCenter.Ok() && KnowCostCenter(costCenter.Value())) // no project carries it: nothing to load
         LoadProject(costCenter.Value());
 }
 

@@ -78,6 +78,19 @@ public:
     // Returns false when the user chose Cancel or the save failed: the edits stay.
     bool SaveModified();
 
+    // The project form's part. Copies the grant's data (id, title, number, status, source, year
+    // funded) into the current project; an unknown number leaves it unchanged.
+    void LoadGrantByNumber(const QString& grantNo);
+    // A cost center typed into a project never saved: when a project already has it, that project
+    // is loaded instead, without writing the new one (which would duplicate it). True when loaded.
+    bool LoadExistingCostCenter(float costCenter);
+    // Find Project's part, after the dialog: saves an edited project, then loads by the cost center
+    // text (0 or a text that is no number loads nothing) and then by the IRB number, which decides
+    // when both are given.
+    void FindProject(const QString& costCenterText, const QString& irbIdNo);
+    // Ends the status node being filled early (the window closed while the tree was built).
+    void StopFill() { m_stopFill = true; }
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
@@ -85,7 +98,13 @@ signals:
     void SelectedProjectImage(int image);
 
 private:
+    // A cost center the table lacks (a project saved or made since the tree was built) is asked of
+    // the database and entered; true when the table has it now.
+    bool KnowCostCenter(float costCenter);
+    int FailedLoad(float costCenter);
+
     bool m_opened = false;
+    bool m_stopFill = false;
 };
 
 } // namespace novarel

@@ -13,6 +13,7 @@ constexpr int kProgressEvery = 256;
 } // namespace
 
 std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) {
+    m_stopFill = false;
     const auto rows = store::ProjectsOfStatus(m_ADO, status);
     std::vector<TreeProject> projects;
     projects.reserve(rows->size());
@@ -40,8 +41,11 @@ std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) 
         project.title = row.title;
         m_CostCenters[row.costCenter] = row.projectId;
 
-        if (++done % kProgressEvery == 0)
+        if (++done % kProgressEvery == 0) {
             emit FillProgress(done, static_cast<int>(rows->size()));
+            if (m_stopFill) // the progress shown let the window close meanwhile
+                break;
+        }
     }
     return projects;
 }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,7 +16,53 @@ bool IsSeparator(QChar c) {
     return c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('\\');
 }
 
+// A decimal number "[-+]digits[.digits][e[-+]digits]" read the same under every locale.
+bool ParseDecimal(const QString& text, double& value) {
+    QByteArray number = text.toLatin1();
+    if (number.startsWith('+'))
+        number.remove(0, 1); // from_chars takes no plus sign
+    const char* begin = number.constData();
+    const char* end = begin + number.size();
+    const auto [rest, error] = std::from_chars(begin, end, value);
+    return error == std::errc() && rest == end && std::isfinite(value);
+}
+
 } // namespace
+
+double LeadingNumber(const QString& text) {
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    const int start = i;
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        if (text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+            digits = true;
+        else if (text[i] == QLatin1Char('.') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (!digits)
+        return 0.0;
+    // An exponent counts only when digits follow it.
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        if (j < n && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9')) {
+            while (j < n && text[j] >= QLatin1Char('0') && text[j] <= QLatin1Char('9'))
+                ++j;
+            i = j;
+        }
+    }
+    double value = 0;
+    return ParseDecimal(text.mid(start, i - start), value) ? value : 0.0;
+}
 
 int LeadingInt(const QString& text) {
     int i = 0;
@@ -57,7 +104,10 @@ bool IsValidDateText(const QString& text) {
     const int month = LeadingInt(tokens[0]);
     const int day = LeadingInt(tokens[1]);
     const int year = LeadingInt(tokens[2]);
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1900 && year <= 2030;
+    if (month < 1 || month > 12 || year < 1900 || year > 2030)
+        return false;
+    // A day the month does not have would pass here and then be refused by the database.
+    return day >= 1 && day <= QDate(year, month, 1).daysInMonth();
 }
 
 bool IsNumericText(const QString& text) {
@@ -69,7 +119,8 @@ bool IsNumericText(const QString& text) {
 }
 
 bool ParseMoney(const QString& fieldText, float& amount) {
-    QString text = fieldText.left(kMaxFieldChars);
+    // The whole text: what the field shows for a large amount is longer than any typed limit.
+    QString text = fieldText;
     text.remove(QLatin1Char(','));
     text.remove(QLatin1Char('$'));
     if (!IsNumericText(text))
@@ -93,15 +144,27 @@ bool ParseMoney(const QString& fieldText, float& amount) {
         else
             break;
     }
-    amount = digits ? static_cast<float>(std::strtod(text.left(end).toLatin1().constData(), nullptr)) : 0.0f;
+    if (!digits) {
+        amount = 0.0f;
+        return true;
+    }
+    double value = 0;
+    if (!ParseDecimal(text.left(end), value) || std::fabs(value) > std::numeric_limits<float>::max())
+        return false; // more dollars than an amount can hold
+    amount = static_cast<float>(value);
     return true;
 }
 
 QString FormatMoney(float amount) {
-    if (amount == kNoAmount)
+    // Not a number or infinite (a database real can hold both): no amount to show.
+    if (amount == kNoAmount || !std::isfinite(amount))
         return {};
     // In doubles throughout: a float's whole range has more digits than a 64-bit integer holds.
-    const double cents = std::round(std::fabs(static_cast<double>(amount)) * 100.0);
+    double cents = std::round(std::fabs(static_cast<double>(amount)) * 100.0);
+    // Shown as -$999.00, an amount near -999 would read back as no amount: show the nearest cent
+    // on its own side instead.
+    if (amount < 0 && cents == -static_cast<double>(kNoAmount) * 100.0)
+        cents += amount < kNoAmount ? 1.0 : -1.0;
     const double whole = std::floor(cents / 100.0);
     const int centsPart = std::clamp(static_cast<int>(cents - whole * 100.0), 0, 99);
     QString digits = std::isfinite(whole) ? QString::number(whole, 'f', 0) : QStringLiteral("0");

@@ -33,5 +33,9 @@ QString FormatMoney(float amount);
 bool ParseMoney(const QString& text, float& amount);
 // Leading-integer conversion: blanks, one sign, digits; stops at anything else; no digits gives 0.
 int LeadingInt(const QString& text);
+// Leading decimal conversion, the same under every locale: blanks, one sign, digits with one point,
+// an exponent; stops at anything else. A text that does not begin with a number, or a number too
+// large for a double, gives 0.
+double LeadingNumber(const QString& text);
 
 } // namespace novarel::fields

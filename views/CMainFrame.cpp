@@ -1,6 +1,8 @@
 #include "CMainFrame.h"
 
+#include "CViewFormStudy.h"
 #include "CViewTreeProject.h"
+#include "dialogs/FindProject.h"
 #include "dialogs/ReleaseSubjects.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
@@ -16,6 +18,7 @@
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -231,16 +234,25 @@ void CMainFrame::CreateClientArea() {
     m_doc->AddView(m_tree);
     connect(m_tree, &CViewTreeProject::BuildProgress, this, &CMainFrame::OnBuildProgress);
     connect(m_tree, &CViewTreeProject::BuildFinished, this, &CMainFrame::OnBuildFinished);
+    connect(m_tree, &CViewTreeProject::FindProjectRequested, this, [this] { FindProject(*m_doc, this); });
 
     m_tabs = new platform::CTabWindow;
     m_tabs->setObjectName(QStringLiteral("tabWindow"));
-    auto* projectPage = new QWidget;
+    // The project form scrolls when the pane is smaller than the form.
+    m_projectForm = new CViewFormStudy;
+    m_doc->AddView(m_projectForm);
+    auto* projectPage = new QScrollArea;
     projectPage->setObjectName(QStringLiteral("projectPage"));
+    projectPage->setFrameShape(QFrame::NoFrame);
+    projectPage->setWidgetResizable(true);
+    projectPage->setWidget(m_projectForm);
     auto* compliancePage = new QWidget;
     compliancePage->setObjectName(QStringLiteral("compliancePage"));
     m_tabs->AddTab(projectPage, QStringLiteral("Project"), Icon("novarel"));
     m_tabs->AddTab(compliancePage, QStringLiteral("Compliance"), Icon("novarel"));
     m_tabs->setCurrentIndex(0);
+    connect(m_projectForm, &CViewFormStudy::FindProjectRequested, this,
+            [this] { FindProject(*m_doc, this); });
 
     m_personnel = new QWidget;
     m_personnel->setObjectName(QStringLiteral("personnelPane"));
@@ -302,6 +314,10 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    // Closed while the tree is still being built: the build stops, and the program ends when it
+    // returns (CNovarelApp::Run).
+    if (m_tree->IsBuilding())
+        m_tree->StopBuild();
 }
 
 void CMainFrame::UpdateIndicators(quint32 nativeModifiers) {

@@ -16,6 +16,7 @@ class QToolBar;
 namespace novarel {
 
 class CDoc;
+class CViewFormStudy;
 class CViewTreeProject;
 
 namespace platform {
@@ -56,6 +57,7 @@ public:
     void Bind(Command id, std::function<void()> handler);
     QToolBar* ToolBar() const { return m_toolBar; }
     CViewTreeProject* Tree() const { return m_tree; }
+    CViewFormStudy* ProjectForm() const { return m_projectForm; }
     platform::CTabWindow* TabWindow() const { return m_tabs; }
     QWidget* PersonnelPane() const { return m_personnel; }
     QSplitter* RootSplitter() const { return m_root; }
@@ -91,6 +93,7 @@ private:
     platform::CTabWindow* m_tabs = nullptr;
     QWidget* m_personnel = nullptr;
     QLabel* m_indicators[3] = {};
+    CViewFormStudy* m_projectForm = nullptr;
     QProgressBar* m_progress = nullptr;
     int m_projectsPlaced = 0;
     QString m_progressStatus;

@@ -62,6 +62,7 @@ void CViewTreeProject::BuildTree() {
     CDoc* doc = Doc();
     // Building is not the user choosing a project; the build's own progress signals still go out.
     const QScopedValueRollback<bool> building(m_building, true);
+    m_stopBuild = false;
     clear();
     auto* root = new QTreeWidgetItem(this, QStringList{QStringLiteral("Halvern Research")});
     SetItemImages(root, IMG_FOLDER, IMG_FOLDER);
@@ -76,6 +77,8 @@ void CViewTreeProject::BuildTree() {
     int placed = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         emit BuildProgress(placed, nodes[i]->text(0));
+        if (m_stopBuild)
+            break;
         if (!doc)
             continue;
         const std::vector<TreeProject> projects = doc->FillStatusNode(kStatusNodes[i].status, today);
@@ -93,6 +96,12 @@ void CViewTreeProject::BuildTree() {
     }
     root->setExpanded(false);
     emit BuildFinished(placed);
+}
+
+void CViewTreeProject::StopBuild() {
+    m_stopBuild = true;
+    if (Doc())
+        Doc()->StopFill();
 }
 
 void CViewTreeProject::SetSelectedItemImage(int image) {

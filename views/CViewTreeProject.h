@@ -20,6 +20,9 @@ public:
 
     void BuildTree();
     void SetSelectedItemImage(int image);
+    bool IsBuilding() const { return m_building; }
+    // Ends the build under way after the status node being filled (the window closed meanwhile).
+    void StopBuild();
 
     CDoc* Doc() const;
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
@@ -35,6 +38,7 @@ private:
     void OnSelectionChanged();
 
     bool m_building = false;
+    bool m_stopBuild = false;
 };
 
 } // namespace novarel

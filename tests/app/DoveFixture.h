@@ -91,4 +91,8 @@ std::int32_t AddRelease(MyADO& ado, std::int32_t projectId, const QString& title
 // A release request of the project on `date` (year-month-day) for `subjects` subjects.
 void AddRequest(MyADO& ado, std::int32_t projectId, const QString& title, const QString& date, int subjects);
 
+// Writes a grant of its own (no project) through uspWriteNewGrant; returns its id.
+std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QString& yrFunded,
+                      const QString& source, const QString& title = {});
+
 } // namespace fixture

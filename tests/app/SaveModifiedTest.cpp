@@ -3,8 +3,10 @@
 #include "app/LoginScript.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Widgets.h"
 #include "platform/RecordingMessageService.h"
 #include "views/CMainFrame.h"
+#include "views/CViewFormStudy.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,7 @@ struct Case {
     const char* name;
     bool fileNew;       // File New instead of closing the window
     int answer;         // to "Save changes to project 812?"
-    bool saveFails;     // the edit holds a date the database refuses
+    bool saveFails;     // the database refuses the write
     bool goesOn;        // the window closed, or the project was emptied
     const char* stored; // the title in the database afterwards
 };
@@ -49,10 +51,12 @@ TEST(SaveModified, EditsAreSavedOrDroppedOnlyAfterAsking) {
         ASSERT_TRUE(app.InitInstance());
         CDoc* doc = app.Doc();
         ASSERT_EQ(doc->LoadProject(812.0f), 1);
-        doc->m_Project.ProjectTitle = "edited";
+        // The person edits the title in the project form.
+        test::Type(*app.MainFrame()->ProjectForm(), "projectTitleEdit", "edited");
+        ASSERT_EQ(doc->m_bModified, 1);
         if (c.saveFails)
-            doc->m_Project.ProjectEnd = "2/30/2014";
-        doc->m_bModified = 1;
+            fixture::Query(admin, "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' "
+                                  "WHERE name = 'uspUpdateProject'");
 
         platform::ScopedMessageRecorder recorder;
         recorder->Script({c.answer});

@@ -46,7 +46,10 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         const char* stored; // nullptr: as typed
     };
     const Case cases[] = {
-        {"2/31/2009", true, nullptr}, // no days-in-month check
+        {"2/28/2009", true, nullptr},
+        {"2/29/2008", true, nullptr}, // a leap year
+        {"2/29/2000", true, nullptr},
+        {"12/31/2030", true, nullptr},
         {"12-1-1900", true, nullptr},
         {"1\\15\\2030", true, nullptr},
         {"01//05///2010", true, nullptr}, // runs of separators are one break
@@ -60,6 +63,11 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         {"13/1/2000", false, nullptr},
         {"0/1/2000", false, nullptr},
         {"1/32/2000", false, nullptr},
+        {"2/31/2009", false, nullptr}, // a day the month does not have: the database would refuse it
+        {"2/29/2009", false, nullptr},
+        {"2/29/1900", false, nullptr}, // 1900 was no leap year
+        {"4/31/2010", false, nullptr},
+        {"11-31-2010", false, nullptr},
         {"1/5/10", false, nullptr}, // two-digit years are not expanded
         {"1/5", false, nullptr},
         {"a/b/c", false, nullptr},

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QWidget>
+#include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
+#include <string>
 
 using namespace novarel;
 
@@ -120,4 +124,84 @@ TEST(MoneyField, TypingMinus999ClearsTheField) {
     float member = 5.0f;
     ASSERT_TRUE(ReadMoney("-999", member));
     EXPECT_EQ(ShowMoney(member), "");
+}
+
+TEST(MoneyField, AnAmountThatIsNoNumberShowsAsNoAmount) {
+    // A database real can hold these; none of them is an amount of dollars.
+    for (float amount : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()}) {
+        EXPECT_EQ(ShowMoney(amount), "") << amount;
+        EXPECT_EQ(FormatMoney(amount), "") << amount;
+    }
+}
+
+TEST(MoneyField, ReadingWhatTheFieldShowedGivesBackTheSameAmount) {
+    struct Case {
+        float amount;
+        bool exact; // a whole number of cents: read back exactly
+    };
+    const Case cases[] = {
+        {1e16f, true}, // shown with more characters than a typed field keeps
+        {1e20f, true},      {3.4e38f, true},    {123456789012.0f, true},
+        {-1234.5f, true},   {-998.999f, false}, // shown near -999, which alone means no amount
+        {-999.004f, false}, {-998.996f, false}, {0.004f, false},
+    };
+    for (const Case& c : cases) {
+        const QString shown = ShowMoney(c.amount);
+        float back = 7.0f;
+        ASSERT_TRUE(ReadMoney(shown, back)) << shown.toStdString();
+        EXPECT_NE(back, kNoAmount) << shown.toStdString();
+        EXPECT_EQ(ShowMoney(back), shown) << c.amount;
+        if (c.exact) {
+            EXPECT_EQ(back, c.amount) << shown.toStdString();
+        } else {
+            EXPECT_LE(std::fabs(static_cast<double>(back) - c.amount), 0.0101) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(ShowMoney(-998.999f), "-$998.99");
+    EXPECT_EQ(ShowMoney(-999.004f), "-$999.01");
+}
+
+TEST(MoneyField, AmountsReadAndShowTheSameUnderACommaDecimalLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh generates it)";
+    float amount = 0;
+    const bool read = ReadMoney("$1,234.56", amount);
+    float plain = 0;
+    const bool readPlain = ReadMoney("1234.56", plain);
+    const QString shown = ShowMoney(1234.56f);
+    std::setlocale(LC_ALL, saved.c_str());
+
+    EXPECT_TRUE(read);
+    EXPECT_EQ(amount, 1234.56f); // not 1234: the cents are kept
+    EXPECT_TRUE(readPlain);
+    EXPECT_EQ(plain, 1234.56f);
+    EXPECT_EQ(shown, "$1,234.56");
+}
+
+TEST(LeadingNumber, ReadsTheLeadingDecimalNumberUnderEveryLocale) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    const Case cases[] = {{"5021", 5021}, {" 913.5 -- Jones", 913.5},
+                          {"-7abc", -7},  {"+2e3x", 2000},
+                          {"12e", 12},    {".5", 0.5},
+                          {"abc", 0},     {"", 0},
+                          {"inf", 0},     {"nan", 0},
+                          {"0x10", 0},    {"1e999", 0}};
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    for (const Case& c : cases)
+        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text << (comma ? " (de_DE)" : "");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(MoneyField, AmountsLargerThanAnAmountCanHoldAreRefused) {
+    float member = 7.0f;
+    QStringList messages;
+    EXPECT_FALSE(ReadMoney(QString(40, QLatin1Char('9')), member, &messages));
+    EXPECT_EQ(member, 7.0f);
+    EXPECT_EQ(messages, QStringList{kInvalidNumberMessage});
 }
