@@ -298,21 +298,22 @@ void AddRequest(MyADO& ado, std::int32_t projectId, const QString& title, const 
     ado.BindIntParam("@Subjects", subjects);
     RunBound(ado, "INSERT INTO releaserequests (ProjectId, Title, RequestDate, Subjects) VALUES (?, ?, " +
                       DateMarker(ado) + ", ?)");
+}
 
-    std::int32_t AddGrant(MyADO & ado, const QString& grantNo, int status, const QString& yrFunded,
-                          const QString& source, const QString& title) {
-        ado.RemoveParams();
-        ado.BindIntParam("@GrantId", -1);
-        ado.BindStringParam("@GrantNo", grantNo.toStdString());
-        ado.BindStringParam("@YrFunded", yrFunded.toStdString());
-        ado.BindStringParam("@GrantTitle", title.toStdString());
-        ado.BindStringParam("@Source", source.toStdString());
-        ado.BindIntParam("@Status", status);
-        ado.BindIntParam("@ProjectId", -1);
-        Check(ado.RunStoredProcedure("uspWriteNewGrant"), "uspWriteNewGrant");
-        const std::int32_t grantId = ado.GetIntField("GrantId");
-        ado.RemoveParams();
-        return grantId;
-    }
+std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QString& yrFunded,
+                      const QString& source, const QString& title) {
+    ado.RemoveParams();
+    ado.BindIntParam("@GrantId", -1);
+    ado.BindStringParam("@GrantNo", grantNo.toStdString());
+    ado.BindStringParam("@YrFunded", yrFunded.toStdString());
+    ado.BindStringParam("@GrantTitle", title.toStdString());
+    ado.BindStringParam("@Source", source.toStdString());
+    ado.BindIntParam("@Status", status);
+    ado.BindIntParam("@ProjectId", -1);
+    Check(ado.RunStoredProcedure("uspWriteNewGrant"), "uspWriteNewGrant");
+    const std::int32_t grantId = ado.GetIntField("GrantId");
+    ado.RemoveParams();
+    return grantId;
+}
 
 } // namespace fixture
