@@ -6,6 +6,7 @@
 #include "CEffortRec.h"
 #include "CPersonRec.h"
 #include "CProjectRec.h"
+#include "ComplianceStore.h"
 #include "platform/DocView.h"
 
 #include <QDate>
@@ -77,6 +78,15 @@ public:
     // Asks whether to save an edited project before it is discarded (closing, File New).
     // Returns false when the user chose Cancel or the save failed: the edits stay.
     bool SaveModified();
+
+    // The current project's approvals (CDocCompliance.cpp). A write goes to the database and into
+    // the arrays of its type, whether the call ran or not; true when it ran.
+    bool WriteApproval(const store::ApprovalWrite& approval, bool isNew);
+    // Deletes the current project's approvals of that type, number and date, in the database and in
+    // the arrays.
+    void DeleteApproval(int type, const QString& assurance, const QString& idNo, const QString& date);
+    // The project id the cost-center table gives for the cost center; -1 when it has none.
+    std::int32_t ProjectIdOf(float costCenter) const;
 
 signals:
     // While a status node is filled: projects placed so far out of the node's total.

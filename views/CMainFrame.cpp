@@ -1,6 +1,8 @@
 #include "CMainFrame.h"
 
+#include "CViewFormCompliance.h"
 #include "CViewTreeProject.h"
+#include "dialogs/IrbRegister.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
@@ -129,6 +131,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_REFRESH, [this] { m_doc->OnRefresh(); });
     Bind(ID_NEXT_PANE, [this] { OnNextPane(1); });
     Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
+    Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {
@@ -232,10 +235,11 @@ void CMainFrame::CreateClientArea() {
     m_tabs->setObjectName(QStringLiteral("tabWindow"));
     auto* projectPage = new QWidget;
     projectPage->setObjectName(QStringLiteral("projectPage"));
-    auto* compliancePage = new QWidget;
-    compliancePage->setObjectName(QStringLiteral("compliancePage"));
+    m_compliance = new CViewFormCompliance;
+    m_compliance->setObjectName(QStringLiteral("complianceForm"));
+    m_doc->AddView(m_compliance);
     m_tabs->AddTab(projectPage, QStringLiteral("Project"), Icon("novarel"));
-    m_tabs->AddTab(compliancePage, QStringLiteral("Compliance"), Icon("novarel"));
+    m_tabs->AddTab(m_compliance, QStringLiteral("Compliance"), Icon("novarel"));
     m_tabs->setCurrentIndex(0);
 
     m_personnel = new QWidget;

@@ -17,6 +17,7 @@ namespace novarel {
 
 class CDoc;
 class CViewTreeProject;
+class CViewFormCompliance;
 
 namespace platform {
 class CTabWindow;
@@ -58,6 +59,7 @@ public:
     CViewTreeProject* Tree() const { return m_tree; }
     platform::CTabWindow* TabWindow() const { return m_tabs; }
     QWidget* PersonnelPane() const { return m_personnel; }
+    CViewFormCompliance* ComplianceForm() const { return m_compliance; }
     QSplitter* RootSplitter() const { return m_root; }
     QSplitter* RightSplitter() const { return m_right; }
     QLabel* IndicatorLabel(int index) const { return m_indicators[index]; }
@@ -90,6 +92,7 @@ private:
     CViewTreeProject* m_tree = nullptr;
     platform::CTabWindow* m_tabs = nullptr;
     QWidget* m_personnel = nullptr;
+    CViewFormCompliance* m_compliance = nullptr;
     QLabel* m_indicators[3] = {};
     QProgressBar* m_progress = nullptr;
     int m_projectsPlaced = 0;
