@@ -1,5 +1,6 @@
 #include "CIrbListDlg.h"
 
+#include "ReportList.h"
 #include "document/ComplianceStore.h"
 #include "fields/FieldRules.h"
 #include "platform/DialogRunner.h"
@@ -73,14 +74,12 @@ void CIrbListDlg::OnInitDialog() {
     QTreeWidget* list = m_ui->irbList;
     if (!m_listReady) {
         m_listReady = true;
-        list->setHeaderLabels({QStringLiteral("Assurance"), QStringLiteral("Cost Center"),
-                               QStringLiteral("Id No."), QStringLiteral("Approval Date"),
-                               QStringLiteral("P.I. Name"), QStringLiteral("Review")});
-        const int widths[] = {70, 80, 50, 80, 80, 80};
-        for (int c = 0; c < 6; ++c)
-            list->header()->resizeSection(c, widths[c]);
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        list->setAllColumnsShowFocus(true);
+        SetUpReportList(list, {{"Assurance", 70},
+                               {"Cost Center", 80},
+                               {"Id No.", 50},
+                               {"Approval Date", 80},
+                               {"P.I. Name", 80},
+                               {"Review", 80}});
     }
     Search();
 }

@@ -1,6 +1,7 @@
 #include "CViewFormCompliance.h"
 
 #include "dialogs/CComplianceDlg.h"
+#include "dialogs/ReportList.h"
 #include "document/CDoc.h"
 #include "document/ComplianceRules.h"
 #include "platform/Clock.h"
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <algorithm>
 
 namespace novarel {
 namespace {
@@ -31,6 +33,11 @@ CViewFormCompliance::CViewFormCompliance(QWidget* parent)
     m_ui->setupUi(this);
     m_ui->humanAssuranceEdit->setText(m_humanAssurance);
     m_ui->animalAssuranceEdit->setText(m_animalAssurance);
+    // The two assurance fields line up, one above the other.
+    const int labelWidth =
+        std::max(m_ui->irbAssuranceLabel->sizeHint().width(), m_ui->iacucAssuranceLabel->sizeHint().width());
+    m_ui->irbAssuranceLabel->setMinimumWidth(labelWidth);
+    m_ui->iacucAssuranceLabel->setMinimumWidth(labelWidth);
 
     connect(m_ui->irbAddButton, &QPushButton::clicked, this, [this] { OnAdd(0); });
     connect(m_ui->iacucAddButton, &QPushButton::clicked, this, [this] { OnAdd(1); });
@@ -78,14 +85,11 @@ void CViewFormCompliance::OnInitialUpdate() {
 }
 
 void CViewFormCompliance::SetUpList(QTreeWidget* list) {
-    list->setHeaderLabels({QStringLiteral("Protocol No."), QStringLiteral("Approval Date"),
-                           QStringLiteral("Name (if other than PI)"), QStringLiteral("Review")});
-    const int widths[] = {80, 80, 120, 120};
-    for (int c = 0; c < 4; ++c)
-        list->header()->resizeSection(c, widths[c]);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
     list->setIconSize(QSize(16, 16));
+    SetUpReportList(
+        list,
+        {{"Protocol No.", 80}, {"Approval Date", 80}, {"Name (if other than PI)", 120}, {"Review", 120}},
+        true);
 }
 
 void CViewFormCompliance::OnUpdate(platform::CView*, int hint) {
