@@ -10,8 +10,9 @@
 
 namespace novarel {
 
-// Sets the columns with their widths in pixels, each widened where its title would not fit in the
-// font in use; rows are selected whole. Rows that carry an icon give the first column room for it.
+// Sets the columns with their widths in pixels for a small dialog font (5 pixels a character),
+// widened in proportion to a larger font and wherever the title would not fit; rows are selected
+// whole. Rows that carry an icon give the first column room for it.
 inline void SetUpReportList(QTreeWidget* list, std::initializer_list<std::pair<const char*, int>> columns,
                             bool icons = false) {
     QStringList titles;
@@ -19,12 +20,13 @@ inline void SetUpReportList(QTreeWidget* list, std::initializer_list<std::pair<c
         titles << QString::fromLatin1(title);
     list->setHeaderLabels(titles);
     const QFontMetrics metrics(list->header()->font());
+    const double scale = std::max(1.0, metrics.averageCharWidth() / 5.0);
     int c = 0;
     for (const auto& [title, width] : columns) {
         int needed = metrics.horizontalAdvance(QString::fromLatin1(title)) + 16;
         if (icons && c == 0)
             needed += list->iconSize().width() + 8;
-        list->header()->resizeSection(c++, std::max(width, needed));
+        list->header()->resizeSection(c++, std::max(static_cast<int>(width * scale + 0.5), needed));
     }
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAllColumnsShowFocus(true);
