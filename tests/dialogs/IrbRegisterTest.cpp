@@ -422,8 +422,8 @@ TEST_F(IrbRegisterTest, AnApprovalAddedAfterLoadingFromTheRegisterMarksThatProje
         Type(r, "approvalDateEdit", "1/1/2000");
         Press(r, QDialogButtonBox::Ok);
     });
-    Click(*form, "irbAddButton");
-    EXPECT_EQ(TreeItem(913)->data(0, RoleImage).toInt(), IMG_IRB_EXPIRED);
+    Click(*form, "iacucAddButton");
+    EXPECT_EQ(TreeItem(913)->data(0, RoleImage).toInt(), IMG_IACUC_EXPIRED);
     EXPECT_EQ(annas->data(0, RoleImage).toInt(), annasImage);
 }
 
