@@ -105,6 +105,7 @@ void CIrbListDlg::Search() {
         items << item;
     }
     list->addTopLevelItems(items);
+    FitColumnsToRows(list);
 }
 
 void CIrbListDlg::OnSearch() {

@@ -32,4 +32,22 @@ inline void SetUpReportList(QTreeWidget* list, std::initializer_list<std::pair<c
     list->setAllColumnsShowFocus(true);
 }
 
+// Widens the columns whose rows would be cut short, up to a limit; never narrows one, so that a
+// width the user chose stays. The first thousand rows are measured.
+inline void FitColumnsToRows(QTreeWidget* list, int limit = 240) {
+    const QFontMetrics metrics(list->font());
+    const int rows = std::min(list->topLevelItemCount(), 1000);
+    for (int c = 0; c < list->columnCount(); ++c) {
+        int needed = 0;
+        for (int r = 0; r < rows; ++r) {
+            const QTreeWidgetItem* item = list->topLevelItem(r);
+            const int icon = item->icon(c).isNull() ? 0 : list->iconSize().width() + 6;
+            needed = std::max(needed, metrics.horizontalAdvance(item->text(c)) + icon + 14);
+        }
+        needed = std::min(needed, limit);
+        if (needed > list->header()->sectionSize(c))
+            list->header()->resizeSection(c, needed);
+    }
+}
+
 } // namespace novarel

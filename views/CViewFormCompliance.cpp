@@ -123,6 +123,7 @@ void CViewFormCompliance::FillList(int type, const QStringList& idNos, const QSt
         items << item;
     }
     list->addTopLevelItems(items);
+    FitColumnsToRows(list);
 }
 
 void CViewFormCompliance::FillForm() {

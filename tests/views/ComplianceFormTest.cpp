@@ -16,14 +16,18 @@
 #include "views/CViewTreeProject.h"
 #include "views/TreeImages.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
 #include <vellumox/Session.h>
 
 using namespace novarel;
@@ -457,4 +461,55 @@ TEST_F(ComplianceFormTest, Screenshots) {
     });
     Click(*form, "irbEditButton");
     EXPECT_EQ(script->Opened(), QStringList{"CComplianceDlg"});
+}
+
+// The demo program's data: a project whose approvals were renewed shows current and lapsed ones,
+// and the register lists the approvals of the last two years. Pictures for a person to look at.
+TEST(ComplianceOnDemoData, ShowsRenewedApprovalsAndTheRegister) {
+    auto dove = fixture::MakeEmbedded();
+    {
+        novarel::db::DoveSession session;
+        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
+        novarel::db::DemoOptions options;
+        options.projects = 120;
+        options.today = novarel::db::DemoGenerator::Today();
+        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
+    }
+    CNovarelApp app;
+    platform::ScopedDialogScript script;
+    fixture::ScriptLogin(*script, dove);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    frame->showNormal();
+    frame->resize(1280, 800);
+    CViewFormCompliance* form = frame->ComplianceForm();
+    frame->TabWindow()->setCurrentWidget(form);
+
+    // The first active project whose IRB list shows both icons.
+    QTreeWidgetItem* active = frame->Tree()->Root()->child(0);
+    active->setExpanded(true);
+    bool mixed = false;
+    for (int i = 0; i < active->childCount() && !mixed; ++i) {
+        frame->Tree()->setCurrentItem(active->child(i));
+        QSet<int> images;
+        for (int r = 0; r < form->List(0)->topLevelItemCount(); ++r)
+            images << form->List(0)->topLevelItem(r)->data(0, CViewFormCompliance::RoleImage).toInt();
+        mixed = images.size() == 2;
+    }
+    ASSERT_TRUE(mixed);
+    QTest::qWait(50);
+    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(frame->grab().save(folder + "/compliance_tab_demo.png"));
+
+    int rows = 0;
+    script->When("CIrbListDlg", [&](QDialog& d) {
+        d.resize(640, 480);
+        rows = Child<QTreeWidget>(d, "irbList").topLevelItemCount();
+        QTest::qWait(20);
+        EXPECT_TRUE(d.grab().save(folder + "/irb_register_demo.png"));
+        Press(d, QDialogButtonBox::Ok);
+    });
+    frame->Action(CMainFrame::ID_IRB)->trigger();
+    EXPECT_GT(rows, 0);
 }
