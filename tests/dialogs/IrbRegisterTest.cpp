@@ -152,11 +152,12 @@ TEST_F(IrbRegisterTest, OpensOnTheApprovalsOfTheLastTwoYearsAndRereadsThePersonn
             headers << List(d).headerItem()->text(c);
         EXPECT_EQ(headers, (QStringList{"Assurance", "Cost Center", "Id No.", "Approval Date", "P.I. Name",
                                         "Review"}));
-        // Newest first, as the procedure returns them.
-        EXPECT_EQ(Rows(d), (QStringList{"FWA 2958|913|10-456|02/20/2010|Jones, Bea|Expedited",
-                                        "FWA 2958|812|12-812|01/10/2010|Fraction, Fay|Full",
-                                        "FWA 2958|812|09-123|06/01/2008|Smith, Anna|Full",
-                                        "XFWA 1|-1|11-000|03/15/2008|Ng, Al|"}));
+        QStringList rows = Rows(d);
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{"FWA 2958|812|09-123|06/01/2008|Smith, Anna|Full",
+                                     "FWA 2958|812|12-812|01/10/2010|Fraction, Fay|Full",
+                                     "FWA 2958|913|10-456|02/20/2010|Jones, Bea|Expedited",
+                                     "XFWA 1|-1|11-000|03/15/2008|Ng, Al|"}));
         EXPECT_EQ(calls, (std::vector<Call>{{"uspGetIrbCC", 2}}));
         Press(d, QDialogButtonBox::Ok);
     });

@@ -49,7 +49,8 @@ protected:
         calls.clear();
     }
 
-    // The project's approvals as "type idNo date name review", in the order of the rows.
+    // The project's approvals as "type idNo date name review", sorted: the order of the rows is the
+    // database's.
     std::vector<std::string> Approvals(std::int32_t projectId) {
         std::vector<std::string> out;
         const auto rows = store::LoadApprovals(ado, projectId);
@@ -58,6 +59,7 @@ protected:
                               .arg(r.type)
                               .arg(r.idNo, r.date, r.name, r.review)
                               .toStdString());
+        std::sort(out.begin(), out.end());
         return out;
     }
 
@@ -92,21 +94,24 @@ TEST_P(ComplianceStore, WritesChangesAndDeletesAProjectsApprovals) {
         ado, ApprovalWrite{a, 0, "FWA 2958", "09-2", "02/01/2010", "Lee, Chris", ""}, true));
     EXPECT_EQ(calls,
               (std::vector<Call>{{"uspWriteNewCert", 7}, {"uspWriteNewCert", 7}, {"uspWriteNewCert", 7}}));
-    EXPECT_EQ(Approvals(a), (std::vector<std::string>{"0 09-1 01/05/2010  Full", "1 09-1 01/05/2010  ",
-                                                      "0 09-2 02/01/2010 Lee, Chris "}));
+    EXPECT_EQ(Approvals(a),
+              (std::vector<std::string>{"0 09-1 01/05/2010  Full", "0 09-2 02/01/2010 Lee, Chris ",
+                                        "1 09-1 01/05/2010  "}));
 
     // An edit finds the project's approval of that type and number.
     EXPECT_TRUE(store::WriteApproval(
         ado, ApprovalWrite{a, 0, "FWA 2958", "09-1", "3/1/2010", "Exempt", "Expedited"}, false));
-    EXPECT_EQ(Approvals(a), (std::vector<std::string>{"1 09-1 01/05/2010  ", "0 09-2 02/01/2010 Lee, Chris ",
-                                                      "0 09-1 03/01/2010 Exempt Expedited"}));
+    EXPECT_EQ(Approvals(a),
+              (std::vector<std::string>{"0 09-1 03/01/2010 Exempt Expedited", "0 09-2 02/01/2010 Lee, Chris ",
+                                        "1 09-1 01/05/2010  "}));
 
     // The assurance number tells the IRB approval from the IACUC one of the same number and date.
     EXPECT_TRUE(store::WriteApproval(ado, ApprovalWrite{a, 0, "FWA 2958", "09-1", "1/5/2010", "", ""}, true));
     EXPECT_TRUE(store::DeleteApproval(ado, a, "FWA 2958", "09-1", "1/5/2010"));
     EXPECT_EQ(calls.back(), (Call{"uspDeleteCert", 4}));
-    EXPECT_EQ(Approvals(a), (std::vector<std::string>{"1 09-1 01/05/2010  ", "0 09-2 02/01/2010 Lee, Chris ",
-                                                      "0 09-1 03/01/2010 Exempt Expedited"}));
+    EXPECT_EQ(Approvals(a),
+              (std::vector<std::string>{"0 09-1 03/01/2010 Exempt Expedited", "0 09-2 02/01/2010 Lee, Chris ",
+                                        "1 09-1 01/05/2010  "}));
     EXPECT_TRUE(Approvals(b).empty());
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(BoundParameters(), 0u);
