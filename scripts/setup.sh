@@ -13,6 +13,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth x11-apps imagemagick fonts-dejavu-core
   clang-format
+  # the report test opens a written report in a real word processor and reads its pages
+  libreoffice-writer-nogui poppler-utils fonts-liberation2
 )
 
 SUDO=""

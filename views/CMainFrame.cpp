@@ -3,9 +3,11 @@
 #include "CViewFormCompliance.h"
 #include "CViewTreeProject.h"
 #include "dialogs/IrbRegister.h"
+#include "dialogs/ReleaseSubjects.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
+#include "report/OtherSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +133,8 @@ void CMainFrame::CreateActions() {
     Bind(ID_REFRESH, [this] { m_doc->OnRefresh(); });
     Bind(ID_NEXT_PANE, [this] { OnNextPane(1); });
     Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
+    Bind(ID_OTHER_SUPPORT, [this] { OtherSupport(*m_doc, this); });
+    Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
     Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
 }
 

@@ -2,9 +2,11 @@
 
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <novarel_db/DatabaseCreator.h>
 #include <stdexcept>
+#include <vellumox/Session.h>
 
 namespace fixture {
 namespace {
@@ -164,6 +166,138 @@ QString Query(MyADO& ado, const std::string& sql) {
         // a statement without rows
     }
     return first;
+}
+
+std::int32_t EffortId(MyADO& ado, std::int32_t persId, std::int32_t projectId) {
+    ado.BindIntParam("@PersId", persId);
+    const int ok = ado.RunStoredProcedure("uspLoadPEbyPersId");
+    std::int32_t id = -1;
+    for (; ok && id < 0 && ado.IsEOF() == 0; ado.MoveNext())
+        if (ado.GetIntField("ProjectId") == projectId)
+            id = ado.GetIntField("PEId");
+    ado.RemoveParams();
+    Check(ok, "uspLoadPEbyPersId");
+    return id;
+}
+
+void ChangeEffort(MyADO& ado, std::int32_t peId, std::int32_t projectId, std::int32_t persId,
+                  const QString& last, const QString& ptime, const QString& position, const QString& start) {
+    ado.BindIntParam("@GrantId", -1);
+    ado.BindIntParam("@ProjectId", projectId);
+    ado.BindIntParam("@PersId", persId);
+    ado.BindStringParam("@LastName", last.toStdString());
+    ado.BindStringParam("@PTime", ptime.toStdString());
+    ado.BindStringParam("@PPosition", position.toStdString());
+    ado.BindStringParam("@Start", start.toStdString());
+    ado.BindStringParam("@Finish", "1/1/1900");
+    ado.BindIntParam("@PeId", peId);
+    const int ok = ado.RunStoredProcedure("uspUpdatePE");
+    ado.RemoveParams();
+    Check(ok, "uspUpdatePE");
+}
+
+void EndEffort(MyADO& ado, std::int32_t peId) {
+    ado.BindIntParam("@PeId", peId);
+    const int ok = ado.RunStoredProcedure("uspDeletePE");
+    ado.RemoveParams();
+    Check(ok, "uspDeletePE");
+}
+
+} // namespace fixture
+
+namespace fixture {
+namespace {
+bool IsEmbedded(const MyADO& ado) {
+    return vellumox::EngineOf(ado) == vellumox::Engine::Embedded;
+}
+
+// A date parameter: the embedded engine keeps year-month-day text, PostgreSQL a date.
+std::string DateMarker(const MyADO& ado) {
+    return IsEmbedded(ado) ? "NULLIF(?, '')" : "CAST(NULLIF(?, '') AS date)";
+}
+
+// Runs a statement with the values bound so far and returns the column "v" of every row.
+std::vector<std::int32_t> RunBound(MyADO& ado, const std::string& sql) {
+    const int ok = ado.RunTextQuery(sql);
+    std::vector<std::int32_t> values;
+    if (ok) {
+        try {
+            for (; ado.IsEOF() == 0; ado.MoveNext())
+                values.push_back(ado.GetIntField("v"));
+        } catch (const vellumox::ComError&) {
+            // a statement without rows
+        }
+    }
+    ado.RemoveParams();
+    Check(ok, sql.c_str());
+    return values;
+}
+} // namespace
+
+std::int32_t AddSubject(MyADO& ado, const SubjectSpec& s) {
+    ado.RemoveParams();
+    for (const QString* text : {&s.last, &s.first, &s.parent, &s.birth, &s.address, &s.city, &s.state})
+        ado.BindStringParam("@text", text->toStdString());
+    ado.BindIntParam("@Zip", s.zip);
+    for (const QString* text :
+         {&s.phone1, &s.phone1Type, &s.phone2, &s.phone2Type, &s.email, &s.sex, &s.contact})
+        ado.BindStringParam("@text", text->toStdString());
+    const auto ids =
+        RunBound(ado, "INSERT INTO subjects (LastName, FirstName, Parent, Birth, Address, City, State, Zip, "
+                      "Phone1, Phone1Type, Phone2, Phone2Type, Email, Sex, Contact) VALUES (?, ?, ?, " +
+                          DateMarker(ado) + ", ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING SubjectId AS v");
+    Check(ids.size() == 1, "AddSubject");
+    return ids.front();
+}
+
+std::vector<std::int32_t> AddSubjects(MyADO& ado, int count) {
+    ado.RemoveParams();
+    ado.BindIntParam("@count", count);
+    auto ids =
+        RunBound(ado, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                      "INSERT INTO subjects (LastName, FirstName, Address, City, State, Zip, Phone1, "
+                      "Phone1Type, Email, Sex, Contact) "
+                      "SELECT 'Last' || CAST(i AS text), 'First' || CAST(i AS text), "
+                      "CAST(i AS text) || ' Elm St', 'Omaha', 'NE', 68000 + i, "
+                      "'402-555-' || CAST(i AS text), 'Cell', 's' || CAST(i AS text) || '@example.org', "
+                      "'M', 'Mail' FROM n RETURNING SubjectId AS v");
+    // Ids grow in the order of insertion.
+    std::sort(ids.begin(), ids.end());
+    Check(static_cast<int>(ids.size()) == count, "AddSubjects");
+    return ids;
+}
+
+std::int32_t AddRelease(MyADO& ado, std::int32_t projectId, const QString& title, const QString& date,
+                        const std::vector<std::int32_t>& subjectIds) {
+    ado.RemoveParams();
+    ado.BindIntParam("@ProjectId", projectId);
+    ado.BindStringParam("@Title", title.toStdString());
+    ado.BindStringParam("@Date", date.toStdString());
+    const auto release = RunBound(ado, "INSERT INTO releases (ProjectId, Title, ReleaseDate) VALUES (?, ?, " +
+                                           DateMarker(ado) + ") RETURNING ReleaseId AS v");
+    Check(release.size() == 1, "AddRelease");
+    // A hundred rows per statement.
+    for (std::size_t first = 0; first < subjectIds.size(); first += 100) {
+        const std::size_t last = std::min(subjectIds.size(), first + 100);
+        std::string sql = "INSERT INTO releasesubjects (ReleaseId, SubjectId) VALUES ";
+        for (std::size_t i = first; i < last; ++i) {
+            sql += i == first ? "(?, ?)" : ", (?, ?)";
+            ado.BindIntParam("@ReleaseId", release.front());
+            ado.BindIntParam("@SubjectId", subjectIds[i]);
+        }
+        RunBound(ado, sql);
+    }
+    return release.front();
+}
+
+void AddRequest(MyADO& ado, std::int32_t projectId, const QString& title, const QString& date, int subjects) {
+    ado.RemoveParams();
+    ado.BindIntParam("@ProjectId", projectId);
+    ado.BindStringParam("@Title", title.toStdString());
+    ado.BindStringParam("@Date", date.toStdString());
+    ado.BindIntParam("@Subjects", subjects);
+    RunBound(ado, "INSERT INTO releaserequests (ProjectId, Title, RequestDate, Subjects) VALUES (?, ?, " +
+                      DateMarker(ado) + ", ?)");
 }
 
 } // namespace fixture

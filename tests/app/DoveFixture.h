@@ -47,4 +47,48 @@ void AddEffort(MyADO& ado, std::int32_t projectId, std::int32_t persId, const QS
 // named "v" of the first row as text, empty when there is none.
 QString Query(MyADO& ado, const std::string& sql);
 
+// The person's first effort row on the project (uspLoadPEbyPersId); -1 when there is none.
+std::int32_t EffortId(MyADO& ado, std::int32_t persId, std::int32_t projectId);
+// Changes an effort row through uspUpdatePE, which keeps its old percent and position in the
+// effort history (ending the day before the new start).
+void ChangeEffort(MyADO& ado, std::int32_t peId, std::int32_t projectId, std::int32_t persId,
+                  const QString& last, const QString& ptime, const QString& position, const QString& start);
+// Ends an effort row through uspDeletePE: the row moves to the effort history.
+void EndEffort(MyADO& ado, std::int32_t peId);
+
+} // namespace fixture
+
+// Subjects, release requests and releases: no procedure of the program writes them (the office's
+// other tools do), so the administrator inserts them with plain statements, values bound.
+namespace fixture {
+
+struct SubjectSpec {
+    QString last = "Doe";
+    QString first = "Jane";
+    QString parent;
+    QString birth = "2001-02-03"; // year-month-day; empty: none
+    QString address = "12 Oak St";
+    QString city = "Omaha";
+    QString state = "NE";
+    int zip = 68101;
+    QString phone1 = "402-555-0100";
+    QString phone1Type = "Home";
+    QString phone2;
+    QString phone2Type;
+    QString email = "jane@example.org";
+    QString sex = "F";
+    QString contact = "Phone";
+};
+
+// One subject; returns its id.
+std::int32_t AddSubject(MyADO& ado, const SubjectSpec& subject);
+// `count` made-up subjects in one statement ("Last<n>", "First<n>", Zip 68000 + n, ...); returns
+// their ids in order.
+std::vector<std::int32_t> AddSubjects(MyADO& ado, int count);
+// A release of the project on `date` (year-month-day) holding the subjects; returns its id.
+std::int32_t AddRelease(MyADO& ado, std::int32_t projectId, const QString& title, const QString& date,
+                        const std::vector<std::int32_t>& subjectIds);
+// A release request of the project on `date` (year-month-day) for `subjects` subjects.
+void AddRequest(MyADO& ado, std::int32_t projectId, const QString& title, const QString& date, int subjects);
+
 } // namespace fixture

@@ -1,0 +1,112 @@
+#include "COtherSupportDlg.h"
+
+#include "ReportWriter.h"
+#include "platform/FileDialogService.h"
+#include "platform/MessageService.h"
+#include "platform/WaitCursor.h"
+#include "ui_COtherSupportDlg.h"
+
+#include <QSaveFile>
+#include <QShowEvent>
+#include <algorithm>
+
+namespace novarel {
+namespace {
+constexpr const char* kNoResearcher = "You must select a researcher!";
+constexpr const char* kCannotOpen = "Error: Can't open output file.";
+constexpr const char* kCannotWrite =
+    "Error: Can't write output file. Any earlier file of that name is unchanged.";
+constexpr const char* kFilter = "Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*||";
+} // namespace
+
+COtherSupportDlg::COtherSupportDlg(QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::COtherSupportDlg>()) {
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/novarel.png")));
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &COtherSupportDlg::OnOK);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+COtherSupportDlg::~COtherSupportDlg() = default;
+
+void COtherSupportDlg::SetResearchers(const QStringList& names) {
+    QStringList sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    m_ui->researcherCombo->clear();
+    m_ui->researcherCombo->addItems(sorted);
+    m_ui->researcherCombo->setCurrentIndex(-1);
+}
+
+SupportChoice COtherSupportDlg::Choice() const {
+    return {m_active != 0, m_pending != 0, m_closed != 0, m_closedNotFunded != 0, m_clinical != 0};
+}
+
+void COtherSupportDlg::DoDataExchange(platform::CDataExchange* pDX) {
+    if (!pDX->m_bSaveAndValidate && m_researcher.isEmpty()) {
+        // No researcher yet: the box starts empty rather than on its first name.
+        m_ui->researcherCombo->setCurrentIndex(-1);
+        m_ui->researcherCombo->setEditText(QString());
+    } else {
+        platform::DDX_CBString(pDX, m_ui->researcherCombo, m_researcher);
+    }
+    platform::DDX_Check(pDX, m_ui->activeCheck, m_active);
+    platform::DDX_Check(pDX, m_ui->pendingCheck, m_pending);
+    platform::DDX_Check(pDX, m_ui->closedCheck, m_closed);
+    platform::DDX_Check(pDX, m_ui->closedNotFundedCheck, m_closedNotFunded);
+    platform::DDX_Check(pDX, m_ui->clinicalCheck, m_clinical);
+}
+
+void COtherSupportDlg::OnInitDialog() {
+    UpdateData(false);
+    m_ui->researcherCombo->setFocus(Qt::OtherFocusReason);
+}
+
+void COtherSupportDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        OnInitDialog();
+}
+
+void COtherSupportDlg::OnOK() {
+    if (!UpdateData(true))
+        return;
+    if (m_researcher.isEmpty()) {
+        platform::MessageBox(QString::fromLatin1(kNoResearcher), platform::MessageKind::OkStop);
+        m_ui->researcherCombo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QString path =
+        platform::GetSaveFileName({QString::fromLatin1(kFilter), QStringLiteral("rtf"), {}, {}});
+    if (path.isEmpty()) {
+        reject();
+        return;
+    }
+    // The report goes to a temporary file beside the chosen one and replaces it only when it is
+    // complete: a failure on the way leaves an earlier report as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        platform::MessageBox(QString::fromLatin1(kCannotOpen), platform::MessageKind::OkStop);
+        return;
+    }
+    if (!report::CopyTemplate(file)) {
+        file.cancelWriting();
+        reject();
+        return;
+    }
+    {
+        platform::WaitCursor wait;
+        m_entries = m_gather ? m_gather(m_researcher, Choice()) : std::vector<SupportEntry>{};
+        m_researcher = m_researcher.toUpper();
+        report::WriteReport(file, m_researcher, m_entries);
+    }
+    if (!file.commit()) {
+        platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);
+        return;
+    }
+    m_reportPath = path;
+    accept();
+}
+
+} // namespace novarel

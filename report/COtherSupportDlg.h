@@ -1,0 +1,65 @@
+// Generate Other Support Report: the researcher and the kinds of project to report; OK asks for
+// the report file, gathers the entries and writes the report.
+#pragma once
+
+#include "SupportEntry.h"
+#include "platform/DataExchange.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class COtherSupportDlg;
+}
+
+namespace novarel {
+
+class COtherSupportDlg : public QDialog, public platform::CExchangeForm {
+    Q_OBJECT
+public:
+    // Gathers the entries of the researcher as typed or chosen; the caller finds the person.
+    using Gatherer =
+        std::function<std::vector<SupportEntry>(const QString& researcher, const SupportChoice&)>;
+
+    explicit COtherSupportDlg(QWidget* parent = nullptr);
+    ~COtherSupportDlg() override;
+
+    // The full names the researcher box offers; the box sorts them.
+    void SetResearchers(const QStringList& names);
+    void SetGatherer(Gatherer gatherer) { m_gather = std::move(gatherer); }
+
+    // After OK: the researcher (in upper case once the report is written), the kinds chosen, the
+    // entries written and the report file.
+    const QString& Researcher() const { return m_researcher; }
+    SupportChoice Choice() const;
+    const std::vector<SupportEntry>& Entries() const { return m_entries; }
+    const QString& ReportPath() const { return m_reportPath; }
+
+    // Shows the members in the controls. Runs each time the dialog is shown.
+    void OnInitDialog();
+    // Checks the researcher, asks for the file, writes the report and closes.
+    void OnOK();
+
+    void DoDataExchange(platform::CDataExchange* pDX) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    QWidget* ExchangeWidget() override { return this; }
+
+private:
+    std::unique_ptr<Ui::COtherSupportDlg> m_ui;
+    QString m_researcher;
+    int m_active = 1;
+    int m_pending = 1;
+    int m_closed = 0;
+    int m_closedNotFunded = 0;
+    int m_clinical = 0;
+    std::vector<SupportEntry> m_entries;
+    Gatherer m_gather;
+    QString m_reportPath;
+};
+
+} // namespace novarel

@@ -1,0 +1,308 @@
+// Generate Other Support Report, run by its flow as a person would: the researcher box, the kinds
+// of project, OK's checks and file choice, and the report file it leaves.
+#include "SupportFixture.h"
+#include "app/CNovarelApp.h"
+#include "app/LoginScript.h"
+#include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
+#include "guimain/Widgets.h"
+#include "platform/FileDialogService.h"
+#include "platform/RecordingMessageService.h"
+#include "platform/ScriptedDialogRunner.h"
+#include "platform/Settings.h"
+#include "report/COtherSupportDlg.h"
+#include "report/OtherSupport.h"
+#include "report/ReportWriter.h"
+#include "views/CMainFrame.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <gtest/gtest.h>
+#include <vellumox/Session.h>
+
+using namespace novarel;
+using novarel::test::Child;
+using novarel::test::Click;
+using novarel::test::Press;
+
+namespace {
+
+class ScriptedFileDialogs : public platform::FileDialogService {
+public:
+    std::deque<QString> answers;
+    QStringList filters;
+    QStringList proposed;
+    QString AskSaveFileName(const QString& filter, const QString& proposedName, const QString&) override {
+        filters << filter;
+        proposed << proposedName;
+        if (answers.empty())
+            return {};
+        const QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no file)");
+}
+
+void Write(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+void TypeResearcher(QDialog& dlg, const QString& text) {
+    auto& combo = Child<QComboBox>(dlg, "researcherCombo");
+    combo.lineEdit()->setFocus(Qt::OtherFocusReason);
+    combo.lineEdit()->selectAll();
+    QTest::keyClick(combo.lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(combo.lineEdit(), text);
+}
+
+const char* const kReportCalls[] = {"uspReportSupportLoadPE", "uspReportSupportLoadPI",
+                                    "uspReportSupportLoadClosedPEHistory", "uspReportSupportLoadClosedPE"};
+
+class OtherSupportDlg : public testing::Test {
+protected:
+    void SetUp() override {
+        dove = fixture::MakeEmbedded();
+        {
+            MyADO admin;
+            fixture::SignIn(admin, dove);
+            p = fixture::AddSupportProjects(admin);
+            fixture::AddPerson(admin, "adams", "Zoe", "zadams");
+        }
+        fixture::SignIn(doc.m_ADO, dove);
+        doc.LoadPersonTable();
+        auto options = vellumox::GetOptions(doc.m_ADO);
+        options.trace = [this](const std::string& command, std::size_t) {
+            calls.push_back(command);
+            if (onCall)
+                onCall(command);
+        };
+        vellumox::SetOptions(doc.m_ADO, options);
+        previousDialogs = platform::InstallFileDialogService(files);
+        platform::OpenSettings()->setValue(report::kTemplateSetting, TemplatePath());
+    }
+    void TearDown() override {
+        platform::InstallFileDialogService(previousDialogs);
+        platform::OpenSettings()->remove(report::kTemplateSetting);
+    }
+
+    static QString TemplatePath() {
+        return qEnvironmentVariable("NOVAREL_SOURCE_DIR") + "/resources/report/OtherSupportTemplate.rtf";
+    }
+
+    bool RanReportCalls() const {
+        for (const auto& call : calls)
+            for (const char* report : kReportCalls)
+                if (call == report)
+                    return true;
+        return false;
+    }
+
+    // Types the researcher, sets the kinds (when given) and presses OK; the dialog is then
+    // handed to `after` before the step ends.
+    void RunFlow(const QString& researcher, std::function<void(QDialog&)> kinds = {},
+                 std::function<void(COtherSupportDlg&)> after = {}) {
+        script->When("COtherSupportDlg", [&](QDialog& dlg) {
+            TypeResearcher(dlg, researcher);
+            if (kinds)
+                kinds(dlg);
+            Press(dlg, QDialogButtonBox::Ok);
+            if (after)
+                after(static_cast<COtherSupportDlg&>(dlg));
+        });
+        OtherSupport(doc, nullptr);
+    }
+
+    fixture::Dove dove;
+    fixture::SupportProjects p;
+    CDoc doc;
+    std::vector<std::string> calls;
+    std::function<void(const std::string&)> onCall;
+    std::shared_ptr<ScriptedFileDialogs> files = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<platform::FileDialogService> previousDialogs;
+    platform::ScopedDialogScript script;
+    platform::ScopedMessageRecorder recorder;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(OtherSupportDlg, OpensWithTheSortedResearchersAndTheInitialKindsAndCancelWritesNothing) {
+    QStringList seen;
+    script->When("COtherSupportDlg", [&](QDialog& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), "Generate Other Support Report");
+        EXPECT_EQ(
+            Child<QLabel>(dlg, "explanationLabel").text(),
+            "Here you can generate an Other Support report.  Select the researcher you want to generate "
+            "the report for, and the types you wish to include.");
+        auto& combo = Child<QComboBox>(dlg, "researcherCombo");
+        EXPECT_TRUE(combo.isEditable());
+        EXPECT_EQ(combo.currentText(), "");
+        for (int i = 0; i < combo.count(); ++i)
+            seen << combo.itemText(i);
+        const std::pair<const char*, bool> boxes[] = {{"activeCheck", true},
+                                                      {"pendingCheck", true},
+                                                      {"closedCheck", false},
+                                                      {"closedNotFundedCheck", false},
+                                                      {"clinicalCheck", false}};
+        for (const auto& [name, checked] : boxes)
+            EXPECT_EQ(Child<QCheckBox>(dlg, name).isChecked(), checked) << name;
+        EXPECT_EQ(Child<QCheckBox>(dlg, "closedNotFundedCheck").text().remove('&'), "Closed- NF");
+
+        // A picture for a person to look at.
+        combo.showPopup();
+        combo.hidePopup();
+        TypeResearcher(dlg, "Smith, Anna");
+        Child<QCheckBox>(dlg, "closedCheck").setChecked(true);
+        const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(dlg.grab().save(folder + "/other_support_dialog.png"));
+
+        Press(dlg, QDialogButtonBox::Cancel);
+    });
+    OtherSupport(doc, nullptr);
+
+    QStringList expected;
+    for (const auto& [id, person] : doc.m_Persons)
+        expected << person.FullName;
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(seen, expected);
+    EXPECT_LT(seen.indexOf("adams, Zoe"), seen.indexOf("Lee, Chris"));
+    EXPECT_TRUE(script->LeftOpen().isEmpty());
+    EXPECT_TRUE(files->filters.isEmpty());
+    EXPECT_FALSE(RanReportCalls());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(OtherSupportDlg, OkWithoutAResearcherSaysSoAndStaysOpen) {
+    RunFlow("");
+    EXPECT_EQ(recorder->Texts(), QStringList{"You must select a researcher!"});
+    EXPECT_EQ(script->LeftOpen(), QStringList{"COtherSupportDlg"});
+    EXPECT_TRUE(files->filters.isEmpty());
+}
+
+TEST_F(OtherSupportDlg, CancellingTheFileChoiceClosesTheDialogWithoutWriting) {
+    RunFlow("Smith, Anna");
+    EXPECT_EQ(files->filters, QStringList{"Rich Text Files (*.rtf);;All Files (*)"});
+    EXPECT_EQ(files->proposed, QStringList{""});
+    EXPECT_TRUE(script->LeftOpen().isEmpty());
+    EXPECT_TRUE(recorder->Texts().isEmpty());
+    EXPECT_FALSE(RanReportCalls());
+}
+
+TEST_F(OtherSupportDlg, AnOutputFileThatCannotBeMadeIsSaidAndTheDialogStaysOpen) {
+    files->answers = {dir.filePath("no-such-folder/report.rtf")};
+    RunFlow("Smith, Anna");
+    EXPECT_EQ(recorder->Texts(), QStringList{"Error: Can't open output file."});
+    EXPECT_EQ(script->LeftOpen(), QStringList{"COtherSupportDlg"});
+    EXPECT_FALSE(RanReportCalls());
+}
+
+TEST_F(OtherSupportDlg, WritesTheReportOfTheResearcherTypedInAnyCaseOverAnEarlierOne) {
+    const QString target = dir.filePath("report.rtf");
+    Write(target, "an earlier report");
+    files->answers = {dir.filePath("report")}; // the extension is added
+    recorder->Script({platform::IDYES});       // replace it
+    // While the entries are gathered, the earlier report is still whole.
+    QByteArray duringGathering;
+    onCall = [&](const std::string& command) {
+        if (command == "uspReportSupportLoadPE" && duringGathering.isEmpty())
+            duringGathering = Read(target);
+    };
+    std::size_t entries = 0;
+    RunFlow(
+        "smith, anna", [](QDialog& dlg) { Click(dlg, "closedCheck"); },
+        [&](COtherSupportDlg& dlg) {
+            entries = dlg.Entries().size();
+            EXPECT_EQ(dlg.Researcher(), "SMITH, ANNA");
+            EXPECT_EQ(dlg.ReportPath(), target);
+        });
+    EXPECT_EQ(recorder->Texts(), QStringList{"report.rtf already exists.\nDo you want to replace it?"});
+    EXPECT_TRUE(script->LeftOpen().isEmpty());
+    EXPECT_EQ(duringGathering, "an earlier report");
+    EXPECT_EQ(entries, 6u); // three active, one pending, two closed
+
+    const QByteArray written = Read(target);
+    QByteArray expectedStart = Read(TemplatePath());
+    expectedStart.replace("\n", "\r\n");
+    EXPECT_TRUE(written.startsWith(expectedStart));
+    EXPECT_TRUE(written.contains("\\tab SMITH, ANNA\\tab }"));
+    EXPECT_EQ(written.count("{\\b\\f1\\cf1 SMITH, ANNA \\par }"), 3); // ONGOING, PENDING, COMPLETED
+    EXPECT_TRUE(written.contains("Airway \\{remodeling\\} in C:\\\\asthma caf\\u233? study"));
+    EXPECT_TRUE(written.endsWith("{\\fs22\\loch\\af30\\hich\\af30\\dbch\\af30\\par }}"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"}); // no temporary left
+}
+
+TEST_F(OtherSupportDlg, ANameNobodyHasGivesAReportWithTheNameAndNoEntries) {
+    files->answers = {dir.filePath("nobody.rtf")};
+    RunFlow("Nobody, Here");
+    const QByteArray written = Read(dir.filePath("nobody.rtf"));
+    EXPECT_TRUE(written.contains("\\tab NOBODY, HERE\\tab }"));
+    EXPECT_FALSE(written.contains("{\\b\\f1\\cf1 NOBODY, HERE \\par }"));
+    EXPECT_FALSE(RanReportCalls());
+    EXPECT_TRUE(recorder->Texts().isEmpty());
+}
+
+TEST_F(OtherSupportDlg, AnUnreadableTemplateLeavesAnEarlierReportAsItWas) {
+    platform::OpenSettings()->setValue(report::kTemplateSetting, dir.filePath("missing-template.rtf"));
+    const QString target = dir.filePath("report.rtf");
+    Write(target, "an earlier report");
+    files->answers = {target};
+    recorder->Script({platform::IDYES});
+    RunFlow("Smith, Anna");
+    EXPECT_EQ(recorder->Texts(), (QStringList{"report.rtf already exists.\nDo you want to replace it?",
+                                              "Unable to open source file!"}));
+    EXPECT_TRUE(script->LeftOpen().isEmpty()); // the dialog closed
+    EXPECT_EQ(Read(target), "an earlier report");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"});
+    EXPECT_FALSE(RanReportCalls());
+}
+
+TEST(FindResearcher, ByFullNameIgnoringCaseFirstInIdOrder) {
+    std::map<std::int32_t, CPersonRec> persons;
+    persons[7].FullName = "Smith, Anna";
+    persons[3].FullName = "Lee, Chris";
+    persons[9].FullName = "SMITH, ANNA";
+    EXPECT_EQ(FindResearcher(persons, "smith, anna"), 7);
+    EXPECT_EQ(FindResearcher(persons, "Lee, Chris"), 3);
+    EXPECT_EQ(FindResearcher(persons, "Lee"), -1);
+    EXPECT_EQ(FindResearcher(persons, ""), -1);
+}
+
+TEST(OtherSupportCommand, TheReportsMenuOpensTheDialogWithThePersonTable) {
+    auto dove = fixture::MakeEmbedded();
+    {
+        MyADO admin;
+        fixture::SignIn(admin, dove);
+        fixture::AddSupportProjects(admin);
+    }
+    CNovarelApp app;
+    platform::ScopedDialogScript script;
+    fixture::ScriptLogin(*script, dove);
+    ASSERT_TRUE(app.InitInstance());
+    int offered = -1;
+    script->When("COtherSupportDlg", [&](QDialog& dlg) {
+        offered = Child<QComboBox>(dlg, "researcherCombo").count();
+        Press(dlg, QDialogButtonBox::Cancel);
+    });
+    QAction* command = app.MainFrame()->Action(CMainFrame::ID_OTHER_SUPPORT);
+    ASSERT_TRUE(command->isEnabled());
+    command->trigger();
+    EXPECT_EQ(script->Opened(), (QStringList{"CLoginDlg", "COtherSupportDlg"}));
+    EXPECT_EQ(offered, static_cast<int>(app.Doc()->m_Persons.size()));
+    EXPECT_GE(offered, 2);
+}
