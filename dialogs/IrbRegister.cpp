@@ -8,7 +8,9 @@
 namespace novarel {
 
 QString TwoYearsBack(QDate today) {
-    return QString::asprintf("%d/%d/%d", today.month(), today.day(), today.year() - 2);
+    // On 29 February the day two years back is the 28th: there is no 29th to search from.
+    const QDate back = today.addYears(-2);
+    return QString::asprintf("%d/%d/%d", back.month(), back.day(), back.year());
 }
 
 void IrbRegister(CDoc& doc, QWidget* parent) {

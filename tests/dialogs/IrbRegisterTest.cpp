@@ -167,6 +167,18 @@ TEST_F(IrbRegisterTest, OpensOnTheApprovalsOfTheLastTwoYearsAndRereadsThePersonn
     EXPECT_EQ(doc->m_ProjectPersons.size(), 1u);
 }
 
+TEST_F(IrbRegisterTest, OnALeapDayTheRegisterOpensOnTheLastDayOfFebruary) {
+    platform::ScopedToday leapDay(QDate(2012, 2, 29));
+    platform::ScopedMessageRecorder recorder;
+    platform::ScopedDialogScript script;
+    RunRegister(script, [](QDialog& d) {
+        EXPECT_EQ(Child<QLineEdit>(d, "valueEdit").text(), "2/28/2010");
+        EXPECT_EQ(List(d).topLevelItemCount(), 0); // every fixture approval is older
+        Press(d, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(recorder->Texts().isEmpty()); // no date the database would refuse
+}
+
 TEST_F(IrbRegisterTest, EachFilterBindsItsOwnParameters) {
     platform::ScopedDialogScript script;
     RunRegister(script, [this](QDialog& d) {
