@@ -6,6 +6,7 @@
 #include "CEffortRec.h"
 #include "CPersonRec.h"
 #include "CProjectRec.h"
+#include "ComplianceStore.h"
 #include "platform/DocView.h"
 
 #include <QDate>
@@ -90,6 +91,14 @@ public:
     void FindProject(const QString& costCenterText, const QString& irbIdNo);
     // Ends the status node being filled early (the window closed while the tree was built).
     void StopFill() { m_stopFill = true; }
+    // The current project's approvals (CDocCompliance.cpp). A write goes to the database and into
+    // the arrays of its type, whether the call ran or not; true when it ran.
+    bool WriteApproval(const store::ApprovalWrite& approval, bool isNew);
+    // Deletes the current project's approvals of that type, number and date, in the database and in
+    // the arrays.
+    void DeleteApproval(int type, const QString& assurance, const QString& idNo, const QString& date);
+    // The project id the cost-center table gives for the cost center; -1 when it has none.
+    std::int32_t ProjectIdOf(float costCenter) const;
 
 signals:
     // While a status node is filled: projects placed so far out of the node's total.

@@ -3,6 +3,37 @@
 #include "fields/FieldRules.h"
 
 namespace novarel {
+namespace {
+
+// An approval's date as the currency check reads it. Dates come back from the database as
+// "MM/DD/YYYY"; a date just typed ("1/15/2010", "3-5-2009") is read as the date it names, not by
+// character position, so that its icon does not change when the project is loaded again.
+QString ApprovalDate(const QString& date) {
+    const auto digit = [&date](int i) { return date[i].isDigit(); };
+    if (date.size() == 10 && digit(0) && digit(1) && digit(3) && digit(4) && digit(6) && digit(7) &&
+        digit(8) && digit(9))
+        return date; // already padded: the common case, read by position as it is
+    if (!fields::IsValidDateText(date))
+        return date;
+    QStringList tokens;
+    QString token;
+    for (const QChar c : date) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('\\')) {
+            if (!token.isEmpty())
+                tokens << token;
+            token.clear();
+        } else {
+            token += c;
+        }
+    }
+    tokens << token;
+    return QStringLiteral("%1/%2/%3")
+        .arg(fields::LeadingInt(tokens[0]), 2, 10, QLatin1Char('0'))
+        .arg(fields::LeadingInt(tokens[1]), 2, 10, QLatin1Char('0'))
+        .arg(fields::LeadingInt(tokens[2]), 4, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpired) {
     if (!hasIrb && !hasIacuc)
@@ -23,7 +54,7 @@ int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpir
 bool IsApprovalCurrent(int type, const QString& date, const QString& name, QDate today) {
     if (type == 0 && name == QLatin1String("Exempt"))
         return true;
-    return fields::IsDateCurrent(date, ApprovalYears(type), today) != 0;
+    return fields::IsDateCurrent(ApprovalDate(date), ApprovalYears(type), today) != 0;
 }
 
 bool IsTrainingCurrent(const QString& review, const QString& citi, QDate today) {
@@ -34,7 +65,7 @@ bool IsTrainingCurrent(const QString& review, const QString& citi, QDate today) 
 }
 
 void ApprovalSummary::Add(int type, const QString& date, QDate today) {
-    const bool expired = fields::IsDateCurrent(date, ApprovalYears(type), today) == 0;
+    const bool expired = fields::IsDateCurrent(ApprovalDate(date), ApprovalYears(type), today) == 0;
     if (type == 0) {
         m_hasIrb = true;
         m_irbExpired = m_irbExpired || expired;

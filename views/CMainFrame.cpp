@@ -1,8 +1,10 @@
 #include "CMainFrame.h"
 
+#include "CViewFormCompliance.h"
 #include "CViewFormStudy.h"
 #include "CViewTreeProject.h"
 #include "dialogs/FindProject.h"
+#include "dialogs/IrbRegister.h"
 #include "dialogs/ReleaseSubjects.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
@@ -136,6 +138,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_PREV_PANE, [this] { OnNextPane(-1); });
     Bind(ID_OTHER_SUPPORT, [this] { OtherSupport(*m_doc, this); });
     Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
+    Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {
@@ -246,12 +249,15 @@ void CMainFrame::CreateClientArea() {
     projectPage->setFrameShape(QFrame::NoFrame);
     projectPage->setWidgetResizable(true);
     projectPage->setWidget(m_projectForm);
-    auto* compliancePage = new QWidget;
-    compliancePage->setObjectName(QStringLiteral("compliancePage"));
+    m_compliance = new CViewFormCompliance;
+    m_compliance->setObjectName(QStringLiteral("complianceForm"));
+    m_doc->AddView(m_compliance);
     m_tabs->AddTab(projectPage, QStringLiteral("Project"), Icon("novarel"));
-    m_tabs->AddTab(compliancePage, QStringLiteral("Compliance"), Icon("novarel"));
+    m_tabs->AddTab(m_compliance, QStringLiteral("Compliance"), Icon("novarel"));
     m_tabs->setCurrentIndex(0);
     connect(m_projectForm, &CViewFormStudy::FindProjectRequested, this,
+            [this] { FindProject(*m_doc, this); });
+    connect(m_compliance, &CViewFormCompliance::FindProjectRequested, this,
             [this] { FindProject(*m_doc, this); });
 
     m_personnel = new QWidget;

@@ -18,6 +18,7 @@ namespace novarel {
 class CDoc;
 class CViewFormStudy;
 class CViewTreeProject;
+class CViewFormCompliance;
 
 namespace platform {
 class CTabWindow;
@@ -60,6 +61,7 @@ public:
     CViewFormStudy* ProjectForm() const { return m_projectForm; }
     platform::CTabWindow* TabWindow() const { return m_tabs; }
     QWidget* PersonnelPane() const { return m_personnel; }
+    CViewFormCompliance* ComplianceForm() const { return m_compliance; }
     QSplitter* RootSplitter() const { return m_root; }
     QSplitter* RightSplitter() const { return m_right; }
     QLabel* IndicatorLabel(int index) const { return m_indicators[index]; }
@@ -92,6 +94,7 @@ private:
     CViewTreeProject* m_tree = nullptr;
     platform::CTabWindow* m_tabs = nullptr;
     QWidget* m_personnel = nullptr;
+    CViewFormCompliance* m_compliance = nullptr;
     QLabel* m_indicators[3] = {};
     CViewFormStudy* m_projectForm = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QTreeWidgetItemIterator>
 
 namespace novarel {
 namespace {
@@ -106,8 +107,23 @@ void CViewTreeProject::StopBuild() {
 
 void CViewTreeProject::SetSelectedItemImage(int image) {
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (!selected.isEmpty())
-        SetItemImages(selected.first(), image, IMG_FOLDER_OPEN);
+    if (selected.isEmpty())
+        return;
+    // The image belongs to the document's current project. A project loaded elsewhere (the IRB
+    // register, Find Project) is not the selected item: its own item takes the image then.
+    const std::int32_t projectId = Doc() ? Doc()->m_Project.ProjectId : -1;
+    QTreeWidgetItem* item = selected.first();
+    if (item->data(0, RoleProjectId).toInt() != projectId) {
+        item = nullptr;
+        for (QTreeWidgetItemIterator it(this); *it && projectId > 0; ++it)
+            if ((*it)->data(0, RoleProjectId).isValid() &&
+                (*it)->data(0, RoleProjectId).toInt() == projectId) {
+                item = *it;
+                break;
+            }
+    }
+    if (item)
+        SetItemImages(item, image, IMG_FOLDER_OPEN);
 }
 
 void CViewTreeProject::OnSelectionChanged() {

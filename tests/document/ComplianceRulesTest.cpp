@@ -76,3 +76,15 @@ TEST(ComplianceRules, SummaryFoldsAProjectsApprovals) {
     summary.Add(1, "", kToday);
     EXPECT_EQ(summary.Image(), IMG_BOTH_EXPIRED);
 }
+
+TEST(ComplianceRules, ADateTypedWithoutLeadingZerosIsReadAsTheDateItNames) {
+    // By character position "1/15/2010" would read as the 5th of January, "3-5-2009" as March 0.
+    const QDate today(2011, 1, 10);
+    EXPECT_TRUE(IsApprovalCurrent(0, "1/15/2010", "", today));
+    EXPECT_TRUE(IsApprovalCurrent(0, "01/15/2010", "", today));
+    EXPECT_FALSE(IsApprovalCurrent(0, "1/9/2010", "", today));
+    EXPECT_TRUE(IsApprovalCurrent(1, "1\\10\\2008", "", today));
+    ApprovalSummary summary;
+    summary.Add(0, "1/15/2010", today);
+    EXPECT_EQ(summary.Image(), IMG_ALL_CURRENT);
+}

@@ -200,10 +200,10 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
     EXPECT_EQ(menus["&View"], (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(menus["&Help"], QList<int>{F::ID_APP_ABOUT});
-    for (F::Command waiting : {F::ID_NEW_PERSON, F::ID_IRB})
+    for (F::Command waiting : {F::ID_NEW_PERSON})
         EXPECT_FALSE(frame->Action(waiting)->isEnabled()) << waiting;
     for (F::Command handled : {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT,
-                               F::ID_APP_ABOUT, F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS})
+                               F::ID_APP_ABOUT, F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS, F::ID_IRB})
         EXPECT_TRUE(frame->Action(handled)->isEnabled()) << handled;
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_SAVE)->shortcut(), QKeySequence("Ctrl+S"));
