@@ -414,15 +414,19 @@ TEST_F(ComplianceFormTest, TypedAssuranceNumbersEditTheProjectAndSurviveEditAndD
     EXPECT_EQ(doc->m_bModified, 1);
 }
 
-TEST_F(ComplianceFormTest, ARightClickOnTheFormAsksForFindProject) {
+TEST_F(ComplianceFormTest, ARightClickOnTheFormOpensFindProject) {
+    platform::ScopedDialogScript script;
+    script->When("CFindProjectDlg", [](QDialog& d) { d.reject(); });
     QSignalSpy find(form, &CViewFormCompliance::FindProjectRequested);
     auto& group = Child<QGroupBox>(*form, "irbGroup");
     QTest::mouseClick(&group, Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(find.count(), 0);
     QTest::mouseClick(&group, Qt::RightButton, {}, QPoint(4, 4));
     EXPECT_EQ(find.count(), 1);
+    EXPECT_EQ(script->Opened(), QStringList{"CFindProjectDlg"});
     QTest::mouseClick(List(0)->viewport(), Qt::RightButton, {}, QPoint(4, 4));
     EXPECT_EQ(find.count(), 1); // the lists are not the form's background
+    EXPECT_EQ(script->Opened().size(), 1);
 }
 
 TEST_F(ComplianceFormTest, NameListIsRefilledOnFocusAndKeepsTheTypedText) {
@@ -485,16 +489,21 @@ TEST(ComplianceOnDemoData, ShowsRenewedApprovalsAndTheRegister) {
     CViewFormCompliance* form = frame->ComplianceForm();
     frame->TabWindow()->setCurrentWidget(form);
 
-    // The first active project whose IRB list shows both icons.
-    QTreeWidgetItem* active = frame->Tree()->Root()->child(0);
-    active->setExpanded(true);
+    // The first project whose two lists together show a current and an expired approval.
     bool mixed = false;
-    for (int i = 0; i < active->childCount() && !mixed; ++i) {
-        frame->Tree()->setCurrentItem(active->child(i));
-        QSet<int> images;
-        for (int r = 0; r < form->List(0)->topLevelItemCount(); ++r)
-            images << form->List(0)->topLevelItem(r)->data(0, CViewFormCompliance::RoleImage).toInt();
-        mixed = images.size() == 2;
+    QTreeWidgetItem* root = frame->Tree()->Root();
+    for (int s = 0; s < root->childCount() && !mixed; ++s) {
+        QTreeWidgetItem* status = root->child(s);
+        status->setExpanded(true);
+        for (int i = 0; i < status->childCount() && !mixed; ++i) {
+            frame->Tree()->setCurrentItem(status->child(i));
+            QSet<int> images;
+            for (int list = 0; list < 2; ++list)
+                for (int r = 0; r < form->List(list)->topLevelItemCount(); ++r)
+                    images
+                        << form->List(list)->topLevelItem(r)->data(0, CViewFormCompliance::RoleImage).toInt();
+            mixed = images.size() == 2;
+        }
     }
     ASSERT_TRUE(mixed);
     QTest::qWait(50);
