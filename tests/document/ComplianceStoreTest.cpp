@@ -2,7 +2,7 @@
 // write with its tidying, and the register's two searches.
 #include "document/ComplianceStore.h"
 
-#include "app/DoveFixture.h"
+#include "app/StoreTest.h"
 #include "document/ProjectStore.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -14,8 +14,6 @@ using namespace novarel;
 
 namespace {
 
-enum class Engine { Embedded, Postgres };
-
 struct Call {
     std::string command;
     std::size_t parameters;
@@ -25,27 +23,19 @@ std::ostream& operator<<(std::ostream& os, const Call& c) {
     return os << c.command << "(" << c.parameters << ")";
 }
 
-class ComplianceStore : public testing::TestWithParam<Engine> {
+class ComplianceStore : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
+        StoreTest::SetUp();
         a = fixture::AddProject(ado, {812.0f, 0, "Smith, Anna"});
         b = fixture::AddProject(ado, {913.0f, 0, "Jones, Bea"});
         auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
         options.trace = [this](const std::string& command, std::size_t n) { calls.push_back({command, n}); };
         vellumox::SetOptions(ado, options);
     }
 
-    // Makes the procedure fail when it is called, as a broken or missing procedure would.
     void BreakProcedure(const std::string& name) {
-        if (GetParam() == Engine::Embedded)
-            fixture::Query(ado,
-                           "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = '" +
-                               name + "'");
-        else
-            test::RunPgSql("DROP FUNCTION " + name, "Dove");
+        StoreTest::BreakProcedure(name);
         calls.clear();
     }
 
@@ -76,12 +66,7 @@ protected:
         return out;
     }
 
-    std::size_t BoundParameters() const { return ado.m_pCommand->ParameterCount(); }
-
-    fixture::Dove dove;
-    MyADO ado;
     std::int32_t a = -1, b = -1;
-    std::vector<std::string> reports;
     std::vector<Call> calls;
 };
 
@@ -185,9 +170,6 @@ TEST_P(ComplianceStore, AFailedCallIsToldAndLeavesNoParameterBound) {
     EXPECT_FALSE(reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ComplianceStore, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const auto& info) {
-                             return std::string(info.param == Engine::Embedded ? "Embedded" : "Postgres");
-                         });
+NOVAREL_ON_BOTH_ENGINES(ComplianceStore);
 
 } // namespace

@@ -2,7 +2,7 @@
 // and the cost-center check, each telling "no row" from a failed call and leaving nothing bound.
 #include "document/GrantStore.h"
 
-#include "app/DoveFixture.h"
+#include "app/StoreTest.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -13,16 +13,10 @@ using namespace novarel;
 
 namespace {
 
-enum class Engine { Embedded, Postgres };
-
-class GrantStore : public testing::TestWithParam<Engine> {
+class GrantStore : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
-        auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
-        vellumox::SetOptions(ado, options);
+        StoreTest::SetUp();
         a = fixture::AddProject(ado, {812.0f, 0, "Smith, Anna", "Airway", "R01 HL000001"});
         fixture::AddProject(ado, {913.0f, 0, "Jones, Bea", "Sleep", "K23 MH000002"});
         fixture::AddProject(ado, {914.0f, 0, "Jones, Bea", "Memory", "K23 MH000003"});
@@ -30,20 +24,6 @@ protected:
         fixture::AddGrant(ado, "P01 AG000004", 3, "2010", "NIA");
     }
 
-    void BreakProcedure(const std::string& name) {
-        if (GetParam() == Engine::Embedded)
-            fixture::Query(ado,
-                           "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = '" +
-                               name + "'");
-        else
-            test::RunPgSql("DROP FUNCTION " + name, "Dove");
-    }
-
-    std::size_t BoundParameters() const { return ado.m_pCommand->ParameterCount(); }
-
-    fixture::Dove dove;
-    MyADO ado;
-    std::vector<std::string> reports;
     std::int32_t a = -1, pending = -1;
 };
 
@@ -100,9 +80,6 @@ TEST_P(GrantStore, AFailedCallIsNoEmptyAnswerAndLeavesNothingBound) {
     EXPECT_FALSE(reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, GrantStore, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const auto& info) {
-                             return std::string(info.param == Engine::Embedded ? "Embedded" : "Postgres");
-                         });
+NOVAREL_ON_BOTH_ENGINES(GrantStore);
 
 } // namespace

@@ -2,7 +2,7 @@
 // from a failed call, and that no call leaves a parameter bound for the next one.
 #include "document/ProjectStore.h"
 
-#include "app/DoveFixture.h"
+#include "app/StoreTest.h"
 #include "document/DbCall.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -14,16 +14,10 @@ using namespace novarel;
 
 namespace {
 
-enum class Engine { Embedded, Postgres };
-
-class ProjectStore : public testing::TestWithParam<Engine> {
+class ProjectStore : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
-        auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
-        vellumox::SetOptions(ado, options);
+        StoreTest::SetUp();
         a = fixture::AddProject(ado, {812.0f, 0, "Smith, Anna", "Airway inflammation in asthma"});
         b = fixture::AddProject(ado, {913.0f, 0, "Jones, Bea", "Sleep and memory"});
         fixture::AddApproval(ado, a, 0, "09-123", "1/15/2010", "", "Full");
@@ -34,21 +28,6 @@ protected:
         fixture::AddEffort(ado, a, p2, "Lee", "5+IK", "Key Personnel");
     }
 
-    // Makes the procedure fail when it is called, as a broken or missing procedure would.
-    void BreakProcedure(const std::string& name) {
-        if (GetParam() == Engine::Embedded)
-            fixture::Query(ado,
-                           "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = '" +
-                               name + "'");
-        else
-            test::RunPgSql("DROP FUNCTION " + name, "Dove");
-    }
-
-    std::size_t BoundParameters() const { return ado.m_pCommand->ParameterCount(); }
-
-    fixture::Dove dove;
-    MyADO ado;
-    std::vector<std::string> reports;
     std::int32_t a = -1, b = -1;
 };
 
@@ -170,9 +149,6 @@ TEST_P(ProjectStore, SavesANewProjectWithItsOwnGrantThenUpdatesIt) {
     EXPECT_EQ(reloaded->GrantId, created.grantId);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProjectStore, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const auto& info) {
-                             return std::string(info.param == Engine::Embedded ? "Embedded" : "Postgres");
-                         });
+NOVAREL_ON_BOTH_ENGINES(ProjectStore);
 
 } // namespace

@@ -2,7 +2,7 @@
 // many, one subject's row, deleting a release, and no parameter left bound after any call.
 #include "document/ReleaseStore.h"
 
-#include "app/DoveFixture.h"
+#include "app/StoreTest.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -14,16 +14,10 @@ using namespace novarel;
 
 namespace {
 
-enum class Engine { Embedded, Postgres };
-
-class ReleaseStore : public testing::TestWithParam<Engine> {
+class ReleaseStore : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
-        auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
-        vellumox::SetOptions(ado, options);
+        StoreTest::SetUp();
         project = fixture::AddProject(ado, {812.0f});
         other = fixture::AddProject(ado, {913.0f});
         fixture::SubjectSpec kim;
@@ -45,18 +39,6 @@ protected:
         fixture::AddRequest(ado, project, "Second look", "2010-02-01", 7);
     }
 
-    void BreakProcedure(const std::string& name) {
-        if (GetParam() == Engine::Embedded)
-            fixture::Query(ado,
-                           "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = '" +
-                               name + "'");
-        else
-            test::RunPgSql("DROP FUNCTION " + name, "Dove");
-    }
-
-    fixture::Dove dove;
-    MyADO ado;
-    std::vector<std::string> reports;
     std::int32_t project = -1, other = -1, ann = -1, rob = -1;
 };
 
@@ -151,13 +133,10 @@ TEST_P(ReleaseStore, FailedCallsDifferFromEmptyAnswersAndLeaveNoParameterBound) 
     };
     for (const auto& [name, call] : calls) {
         call();
-        EXPECT_EQ(ado.m_pCommand->ParameterCount(), 0u) << name;
+        EXPECT_EQ(BoundParameters(), 0u) << name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReleaseStore, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const auto& info) {
-                             return std::string(info.param == Engine::Embedded ? "Embedded" : "Postgres");
-                         });
+NOVAREL_ON_BOTH_ENGINES(ReleaseStore);
 
 } // namespace

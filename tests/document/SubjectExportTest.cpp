@@ -2,7 +2,7 @@
 // engines, read back with a standard CSV reader (the sqlite3 shell's importer).
 #include "document/SubjectExport.h"
 
-#include "app/DoveFixture.h"
+#include "app/StoreTest.h"
 #include "document/ReleaseStore.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -134,16 +134,10 @@ std::string FileBytes(const QString& path) {
     return file.readAll().toStdString();
 }
 
-enum class Engine { Embedded, Postgres };
-
-class SubjectExport : public testing::TestWithParam<Engine> {
+class SubjectExport : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
-        auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
-        vellumox::SetOptions(ado, options);
+        StoreTest::SetUp();
         project = fixture::AddProject(ado, {812.0f});
         path = folder.filePath(QStringLiteral("Cohort recall.csv"));
     }
@@ -156,9 +150,6 @@ protected:
 
     QStringList Entries() const { return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden); }
 
-    fixture::Dove dove;
-    MyADO ado;
-    std::vector<std::string> reports;
     std::int32_t project = -1;
     QTemporaryDir folder;
     QString path;
@@ -283,11 +274,7 @@ TEST_P(SubjectExport, StoppingHalfWayOrAFailedReadLeavesTheFileThatWasThere) {
               ExportStatus::Cancelled);
     EXPECT_FALSE(QFile::exists(fresh));
 
-    if (GetParam() == Engine::Embedded)
-        fixture::Query(ado, "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = "
-                            "'uspLoadSubjectbyId'");
-    else
-        test::RunPgSql("DROP FUNCTION uspLoadSubjectbyId", "Dove");
+    BreakProcedure("uspLoadSubjectbyId");
     EXPECT_EQ(ExportSubjects(ado, ids, path).status, ExportStatus::ReadFailed);
     EXPECT_FALSE(reports.empty()); // the session reported it
     EXPECT_EQ(FileBytes(path), "a good file\r\n");
@@ -300,9 +287,6 @@ TEST_P(SubjectExport, AFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SubjectExport, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const auto& info) {
-                             return std::string(info.param == Engine::Embedded ? "Embedded" : "Postgres");
-                         });
+NOVAREL_ON_BOTH_ENGINES(SubjectExport);
 
 } // namespace

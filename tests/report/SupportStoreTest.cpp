@@ -3,6 +3,7 @@
 #include "report/SupportStore.h"
 
 #include "SupportFixture.h"
+#include "app/StoreTest.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
 
@@ -14,16 +15,12 @@ using namespace novarel;
 
 namespace {
 
-enum class Engine { Embedded, Postgres };
-
-class SupportStore : public testing::TestWithParam<Engine> {
+class SupportStore : public fixture::StoreTest {
 protected:
     void SetUp() override {
-        dove = GetParam() == Engine::Embedded ? fixture::MakeEmbedded() : fixture::MakePostgres();
-        fixture::SignIn(ado, dove);
+        StoreTest::SetUp();
         p = fixture::AddSupportProjects(ado);
         auto options = vellumox::GetOptions(ado);
-        options.reporter = [this](const std::string& text) { reports.push_back(text); };
         options.trace = [this](const std::string& command, std::size_t parameters) {
             calls.emplace_back(command, parameters);
         };
@@ -31,12 +28,7 @@ protected:
     }
 
     void BreakProcedure(const std::string& name) {
-        if (GetParam() == Engine::Embedded)
-            fixture::Query(ado,
-                           "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' WHERE name = '" +
-                               name + "'");
-        else
-            test::RunPgSql("DROP FUNCTION " + name, "Dove");
+        StoreTest::BreakProcedure(name);
         calls.clear();
     }
 
@@ -44,13 +36,8 @@ protected:
         return store::GatherSupport(ado, p.researcher, researcher, choice, ok);
     }
 
-    std::size_t BoundParameters() const { return ado.m_pCommand->ParameterCount(); }
-
     const QString researcher = QStringLiteral("Smith, Anna");
-    fixture::Dove dove;
-    MyADO ado;
     fixture::SupportProjects p;
-    std::vector<std::string> reports;
     std::vector<std::pair<std::string, std::size_t>> calls;
 };
 
@@ -182,9 +169,6 @@ TEST_P(SupportStore, AFailedProcedureIsReportedAndTheRestIsStillGathered) {
     EXPECT_EQ(BoundParameters(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SupportStore, testing::Values(Engine::Embedded, Engine::Postgres),
-                         [](const testing::TestParamInfo<Engine>& info) {
-                             return info.param == Engine::Embedded ? "Embedded" : "PostgreSql";
-                         });
+NOVAREL_ON_BOTH_ENGINES(SupportStore);
 
 } // namespace
