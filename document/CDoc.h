@@ -91,6 +91,7 @@ public:
     void FindProject(const QString& costCenterText, const QString& irbIdNo);
     // Ends the status node being filled early (the window closed while the tree was built).
     void StopFill() { m_stopFill = true; }
+
     // The current project's approvals (CDocCompliance.cpp). A write goes to the database and into
     // the arrays of its type, whether the call ran or not; true when it ran.
     bool WriteApproval(const store::ApprovalWrite& approval, bool isNew);
