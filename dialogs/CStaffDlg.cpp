@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -39,11 +40,6 @@ CStaffDlg::CStaffDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     m_ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
     m_ui->buttonBox->button(QDialogButtonBox::Save)->setAutoDefault(false);
     m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
-    // The dates are short: their fields need not grow with the dialog.
-    for (QLineEdit* date : {m_ui->citiTrainingEdit, m_ui->citiReviewEdit, m_ui->nihTrainingEdit})
-        date->setMaximumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("MM/DD/YYYY or NAxx")) +
-                              12);
-
     connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &CStaffDlg::OnButton);
     connect(m_ui->newButton, &QPushButton::clicked, this, &CStaffDlg::OnNew);
     // A person is loaded when a user name is chosen: from the list, with the arrow keys, or typed in
@@ -51,6 +47,7 @@ CStaffDlg::CStaffDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     // matches an entry as chosen), nor is a name the box completed by itself.
     QComboBox* users = m_ui->userNameCombo;
     users->setCompleter(nullptr);
+    users->lineEdit()->installEventFilter(this);
     connect(users, &QComboBox::activated, this, [this, users](int index) {
         const QWidget* focus = QApplication::focusWidget();
         if (focus != users && focus != users->lineEdit() && !users->view()->isVisible())
@@ -91,6 +88,22 @@ void CStaffDlg::DoDataExchange(platform::CDataExchange* pDX) {
     DDX_Text(pDX, m_ui->lastNameEdit, m_lastName);
     DDX_CBIndex(pDX, m_ui->statusCombo, m_status);
     DDX_DateNA(pDX, m_ui->citiReviewEdit, m_review);
+}
+
+bool CStaffDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a user name of the list loads that person, and only that: it is not also OK, which
+    // would save the person just loaded. Enter on any other text is OK, as anywhere in the dialog.
+    if (watched == m_ui->userNameCombo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const int index = m_ui->userNameCombo->findText(m_ui->userNameCombo->currentText());
+            if (index >= 0) {
+                LoadPersonByUserName(m_ui->userNameCombo->itemText(index));
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CStaffDlg::showEvent(QShowEvent* event) {
@@ -208,6 +221,13 @@ bool CStaffDlg::PersonExists() {
 bool CStaffDlg::SavePerson() {
     if (m_lastName.isEmpty() || m_firstName.isEmpty() || m_userName.isEmpty() || !m_ado)
         return false;
+    if (m_status < 0) {
+        // The database keeps no person without a status; say so rather than let the write fail.
+        platform::MessageBox(QStringLiteral("Please choose a status for the person."),
+                             platform::MessageKind::OkStop);
+        m_ui->statusCombo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     m_userName = m_userName.toLower();
     m_fullName = QStringLiteral("%1, %2").arg(m_lastName, m_firstName);
     const store::PersonWrite person{m_persId, m_lastName, m_firstName, m_fullName, m_userName,

@@ -208,6 +208,16 @@ TEST_F(StaffDialog, EmptyNamesDoNothingAndShowNothing) {
         }
     }
     EXPECT_TRUE(recorder->Texts().isEmpty()) << recorder->Texts().join("\n").toStdString();
+
+    // Names given but no status chosen (no NEW): the user is asked for one.
+    auto dlg = Open();
+    TypeUserName(*dlg, "nokafor");
+    test::Type(*dlg, "lastNameEdit", "Okafor");
+    test::Type(*dlg, "firstNameEdit", "Ngozi");
+    test::Press(*dlg, QDialogButtonBox::Ok);
+    EXPECT_EQ(recorder->Texts(), QStringList{"Please choose a status for the person."});
+    EXPECT_EQ(QApplication::focusWidget(), &Child<QComboBox>(*dlg, "statusCombo"));
+    EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(Calls("uspWriteNewPers"), 0);
     EXPECT_EQ(refreshes, 0);
 }
@@ -289,6 +299,15 @@ TEST_F(StaffDialog, AnUnknownUserNameBlanksTheNamesAndTrainingButKeepsReviewAndS
     EXPECT_EQ(Text(*dlg, "lastNameEdit"), "Lee");
     EXPECT_EQ(dlg->FullName(), "Lee, Chris");
     EXPECT_EQ(reloads, 2);
+
+    // Enter on a user name of the list loads that person and does not save it as OK would.
+    platform::ScopedMessageRecorder recorder;
+    TypeUserName(*dlg, "asmith");
+    QTest::keyClick(users.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(dlg->PersId(), smith);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(recorder->Texts().isEmpty());
+    EXPECT_EQ(Calls("uspUpdatePers"), 0);
 }
 
 TEST_F(StaffDialog, AnInvalidDateIsToldOnceAndNothingIsSaved) {
