@@ -101,6 +101,17 @@ public:
     // The project id the cost-center table gives for the cost center; -1 when it has none.
     std::int32_t ProjectIdOf(float costCenter) const;
 
+    // The staff records' part (CDocStaff.cpp). After a person was saved: the current project's
+    // personnel is read again and every view shows the project; what the forms hold unsaved is
+    // kept, and so is the modified flag.
+    void RefreshProjectPersons();
+    // The person table's entries, in the order of their ids.
+    std::vector<CPersonRec> PersonList() const;
+    // Saves the current project before a person's record opens, as the Save command does but
+    // without a message: a project never written and never edited is not saved (it would be an
+    // empty one), and a project saved is no longer new nor edited. False when nothing was written.
+    bool SaveProjectQuietly();
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);

@@ -33,9 +33,20 @@ config=$demo/config
 settings="$config/Local AppWizard-Generated Applications/Novarel.conf"
 mkdir -p "$(dirname "$settings")"
 account=$(id -un)
+# New people saved as "Active - No Password" get a login with the initial password; the demo makes
+# one the first time and keeps it in its settings (the program has none of its own).
+initial=""
+if [ -f "$settings" ]; then
+  initial=$(sed -n 's/^InitialLoginPassword=//p' "$settings" | head -n 1)
+fi
+if [ -z "$initial" ]; then
+  initial=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | head -c 12)
+fi
+echo "New people saved as \"Active - No Password\" sign in with the initial password: $initial"
 cat > "$settings" <<CONF
 [General]
 EmbeddedFolder=$folder
+InitialLoginPassword=$initial
 
 [Login]
 $account=demo

@@ -6,6 +6,7 @@
 #include "dialogs/FindProject.h"
 #include "dialogs/IrbRegister.h"
 #include "dialogs/ReleaseSubjects.h"
+#include "dialogs/Staff.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
@@ -139,6 +140,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_OTHER_SUPPORT, [this] { OtherSupport(*m_doc, this); });
     Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
     Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
+    Bind(ID_NEW_PERSON, [this] { NewPerson(*m_doc, this); });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {
@@ -259,10 +261,12 @@ void CMainFrame::CreateClientArea() {
             [this] { FindProject(*m_doc, this); });
     connect(m_compliance, &CViewFormCompliance::FindProjectRequested, this,
             [this] { FindProject(*m_doc, this); });
+    // Add on the project form enters a new person.
+    connect(m_projectForm, &CViewFormStudy::AddPersonRequested, this, [this] { NewPerson(*m_doc, this); });
 
-    m_personnel = new QWidget;
+    m_personnel = new CViewListPers;
     m_personnel->setObjectName(QStringLiteral("personnelPane"));
-    m_personnel->setFocusPolicy(Qt::StrongFocus);
+    m_doc->AddView(m_personnel);
 
     m_right = platform::MakeSplitter(Qt::Vertical, nullptr, {{m_tabs, 400}, {m_personnel, 150}});
     m_right->setStretchFactor(0, 1);

@@ -2,6 +2,8 @@
 // with the project and compliance forms above the personnel pane).
 #pragma once
 
+#include "CViewListPers.h"
+
 #include <QMainWindow>
 #include <QSet>
 #include <functional>
@@ -60,7 +62,7 @@ public:
     CViewTreeProject* Tree() const { return m_tree; }
     CViewFormStudy* ProjectForm() const { return m_projectForm; }
     platform::CTabWindow* TabWindow() const { return m_tabs; }
-    QWidget* PersonnelPane() const { return m_personnel; }
+    CViewListPers* PersonnelPane() const { return m_personnel; }
     CViewFormCompliance* ComplianceForm() const { return m_compliance; }
     QSplitter* RootSplitter() const { return m_root; }
     QSplitter* RightSplitter() const { return m_right; }
@@ -93,7 +95,7 @@ private:
     QSplitter* m_right = nullptr;
     CViewTreeProject* m_tree = nullptr;
     platform::CTabWindow* m_tabs = nullptr;
-    QWidget* m_personnel = nullptr;
+    CViewListPers* m_personnel = nullptr;
     CViewFormCompliance* m_compliance = nullptr;
     QLabel* m_indicators[3] = {};
     CViewFormStudy* m_projectForm = nullptr;

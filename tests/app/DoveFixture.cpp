@@ -317,3 +317,47 @@ std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QStr
 }
 
 } // namespace fixture
+
+namespace fixture {
+
+std::set<std::string> Logins(MyADO& admin, const Dove& dove) {
+    std::set<std::string> logins;
+    if (!dove.folder) {
+        const std::string lines = novarel::test::RunPgSql(
+            "SELECT r.rolname || ':' || coalesce(string_agg(m.roleid::regrole::text, ',' ORDER BY "
+            "m.roleid::regrole::text), '') FROM pg_roles r LEFT JOIN pg_auth_members m ON m.member = r.oid "
+            "GROUP BY r.rolname");
+        std::size_t start = 0;
+        while (start < lines.size()) {
+            const std::size_t end = std::min(lines.find('\n', start), lines.size());
+            if (end > start)
+                logins.insert(lines.substr(start, end - start));
+            start = end + 1;
+        }
+        return logins;
+    }
+    admin.RemoveParams();
+    Check(admin.RunTextQuery("SELECT l.name || ':' || coalesce((SELECT group_concat(role) FROM "
+                             "vx_role_member m WHERE m.login = l.name), '') AS x FROM vx_login l"),
+          "reading the logins");
+    for (; admin.IsEOF() == 0; admin.MoveNext())
+        logins.insert(admin.GetStringField("x"));
+    return logins;
+}
+
+void DropPostgresLogins(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        try {
+            novarel::test::RunPgSql("DROP OWNED BY " + novarel::test::PgIdentifier(name) + " CASCADE",
+                                    "Dove");
+        } catch (const std::exception&) {
+            // the database went first
+        }
+        try {
+            novarel::test::RunPgSql("DROP ROLE IF EXISTS " + novarel::test::PgIdentifier(name));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+} // namespace fixture

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include <vellumox/MyADO.h>
@@ -94,5 +95,16 @@ void AddRequest(MyADO& ado, std::int32_t projectId, const QString& title, const 
 // Writes a grant of its own (no project) through uspWriteNewGrant; returns its id.
 std::int32_t AddGrant(MyADO& ado, const QString& grantNo, int status, const QString& yrFunded,
                       const QString& source, const QString& title = {});
+
+} // namespace fixture
+
+// Logins: what giving a new person access changed, read as the administrator.
+namespace fixture {
+
+// Every login of the fixture's database as "name:roles" (the roles it is a member of, comma
+// separated). On PostgreSQL the logins are the server's roles, shared by its databases.
+std::set<std::string> Logins(MyADO& admin, const Dove& dove);
+// Drops logins a test made on the PostgreSQL server (the fixture's database is dropped anyway).
+void DropPostgresLogins(const std::vector<std::string>& names);
 
 } // namespace fixture

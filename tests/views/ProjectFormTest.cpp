@@ -3,6 +3,7 @@
 #include "app/CNovarelApp.h"
 #include "app/DoveFixture.h"
 #include "app/LoginScript.h"
+#include "dialogs/CStaffDlg.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
 #include "guimain/Widgets.h"
@@ -324,10 +325,13 @@ TEST_F(ProjectForm, AddOnANeverSavedProjectAsksForASaveFirst) {
 
     recorder->Clear();
     Load(812.0f);
+    std::int32_t persId = 1;
+    script->When("CStaffDlg", [&persId](QDialog& dlg) { persId = static_cast<CStaffDlg&>(dlg).PersId(); });
     Click(*form, "addButton");
     EXPECT_TRUE(recorder->Texts().isEmpty());
     EXPECT_EQ(add.count(), 1);
-    EXPECT_TRUE(script->Opened().isEmpty()); // nothing opens until the staff dialog is there
+    EXPECT_EQ(script->Opened(), QStringList{"CStaffDlg"}); // the staff dialog, with no person chosen
+    EXPECT_EQ(persId, -1);
 }
 
 TEST_F(ProjectForm, CollectingAlwaysEmptiesTheGrantTitle) {

@@ -186,7 +186,7 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_FALSE(frame->Action(CMainFrame::ID_FILE_PRINT_PREVIEW)->isEnabled());
     EXPECT_TRUE(frame->Action(CMainFrame::ID_ACCESS_REPORTS)->isEnabled());
     EXPECT_TRUE(frame->Action(CMainFrame::ID_NEW_GRANT)->shortcut().isEmpty());
-    // Every command of the table sits in its menu; those whose dialog is not there yet show disabled.
+    // Every command of the table sits in its menu, and every one that has a handler is enabled.
     QMap<QString, QList<int>> menus;
     for (QAction* menu : frame->menuBar()->actions())
         for (QAction* item : menu->menu()->actions())
@@ -200,10 +200,9 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
     EXPECT_EQ(menus["&View"], (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR}));
     EXPECT_EQ(menus["&Help"], QList<int>{F::ID_APP_ABOUT});
-    for (F::Command waiting : {F::ID_NEW_PERSON})
-        EXPECT_FALSE(frame->Action(waiting)->isEnabled()) << waiting;
-    for (F::Command handled : {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT,
-                               F::ID_APP_ABOUT, F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS, F::ID_IRB})
+    for (F::Command handled :
+         {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT, F::ID_APP_ABOUT,
+          F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS, F::ID_IRB, F::ID_NEW_PERSON})
         EXPECT_TRUE(frame->Action(handled)->isEnabled()) << handled;
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_SAVE)->shortcut(), QKeySequence("Ctrl+S"));

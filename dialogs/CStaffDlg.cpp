@@ -1,0 +1,320 @@
+#include "CStaffDlg.h"
+
+#include "ReportList.h"
+#include "document/PersonStore.h"
+#include "fields/DateFields.h"
+#include "platform/MessageService.h"
+#include "platform/Settings.h"
+#include "ui_CStaffDlg.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QValidator>
+
+namespace novarel {
+namespace {
+
+constexpr const char* kWriteError = "Write error on table Pers!";
+constexpr const char* kPasswordSetting = "InitialLoginPassword";
+
+// The user-name box takes letters in upper case, whatever is typed or pasted.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+CStaffDlg::CStaffDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CStaffDlg>()) {
+    m_ui->setupUi(this);
+    m_ui->userNameCombo->setValidator(new UpperCaseValidator(m_ui->userNameCombo));
+    m_ui->buttonBox->button(QDialogButtonBox::Ok)->setDefault(true);
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setAutoDefault(false);
+    m_ui->buttonBox->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
+    connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &CStaffDlg::OnButton);
+    connect(m_ui->newButton, &QPushButton::clicked, this, &CStaffDlg::OnNew);
+    // A person is loaded when a user name is chosen: from the list, with the arrow keys, or typed in
+    // full and confirmed with Enter. Merely leaving the box is no choice (Qt would take a name that
+    // matches an entry as chosen), nor is a name the box completed by itself.
+    QComboBox* users = m_ui->userNameCombo;
+    users->setCompleter(nullptr);
+    users->lineEdit()->installEventFilter(this);
+    connect(users, &QComboBox::activated, this, [this, users](int index) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus != users && focus != users->lineEdit() && !users->view()->isVisible())
+            return;
+        LoadPersonByUserName(users->itemText(index));
+    });
+
+    // The effort rows are read and changed through the percent-effort dialogs, which these buttons
+    // and a double-click on a row open; until they are here the buttons are off.
+    for (QPushButton* button : {m_ui->addButton, m_ui->editButton, m_ui->deleteButton, m_ui->peHistoryButton})
+        button->setEnabled(false);
+}
+
+CStaffDlg::~CStaffDlg() {
+    // Hiding the dialog as it goes takes the focus from the box, which must not load anybody then.
+    disconnect(m_ui->userNameCombo, nullptr, this, nullptr);
+}
+
+QTreeWidget* CStaffDlg::EffortList() const {
+    return m_ui->effortList;
+}
+
+void CStaffDlg::DoDataExchange(platform::CDataExchange* pDX) {
+    using fields::DDX_DateNA;
+    using platform::DDX_CBIndex;
+    using platform::DDX_Text;
+    // This order decides which fields a failing date leaves read and which unread.
+    DDX_DateNA(pDX, m_ui->citiTrainingEdit, m_citi);
+    DDX_Text(pDX, m_ui->firstNameEdit, m_firstName);
+    DDX_DateNA(pDX, m_ui->nihTrainingEdit, m_nih);
+    if (pDX->m_bSaveAndValidate) {
+        DDX_Text(pDX, m_ui->userNameCombo->lineEdit(), m_userName);
+    } else {
+        QString shown = m_userName.toUpper(); // kept in lower case, shown in upper case
+        DDX_Text(pDX, m_ui->userNameCombo->lineEdit(), shown);
+    }
+    DDX_Text(pDX, m_ui->otherTrainingEdit, m_others);
+    DDX_Text(pDX, m_ui->lastNameEdit, m_lastName);
+    DDX_CBIndex(pDX, m_ui->statusCombo, m_status);
+    DDX_DateNA(pDX, m_ui->citiReviewEdit, m_review);
+}
+
+bool CStaffDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a user name of the list loads that person, and only that: it is not also OK, which
+    // would save the person just loaded. Enter on any other text is OK, as anywhere in the dialog.
+    if (watched == m_ui->userNameCombo->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const int index = m_ui->userNameCombo->findText(m_ui->userNameCombo->currentText());
+            if (index >= 0) {
+                LoadPersonByUserName(m_ui->userNameCombo->itemText(index));
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CStaffDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        OnInitDialog();
+}
+
+void CStaffDlg::OnInitDialog() {
+    QTreeWidget* list = m_ui->effortList;
+    if (list->columnCount() != ColPeId + 1) {
+        SetUpReportList(list, {{"Cost Center", 100},
+                               {"Position", 100},
+                               {"PE", 100},
+                               {"Start", 100},
+                               {"", 0},
+                               {"", 0},
+                               {"", 0}});
+        for (int c : {ColProjectId, ColGrantId, ColPeId})
+            list->setColumnHidden(c, true);
+    }
+    FillUserNames();
+    if (!m_fullName.isEmpty()) {
+        for (const CPersonRec& p : m_persons) {
+            if (p.FullName.compare(m_fullName, Qt::CaseInsensitive) != 0)
+                continue;
+            m_persId = p.PersId;
+            m_lastName = p.LastName;
+            m_firstName = p.FirstName;
+            m_citi = p.CITI;
+            m_nih = p.NIH;
+            m_userName = p.UserName;
+            m_others = p.Others;
+            m_status = p.Status;
+            m_review = p.Review;
+            FillEfforts();
+            break;
+        }
+    }
+    UpdateData(false);
+}
+
+void CStaffDlg::FillUserNames() {
+    QComboBox* combo = m_ui->userNameCombo;
+    const QString typed = combo->currentText();
+    QStringList names;
+    for (const CPersonRec& p : m_persons)
+        names << p.UserName.toUpper();
+    names.sort(Qt::CaseInsensitive);
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(names);
+    combo->setCurrentIndex(-1);
+    combo->setEditText(typed);
+}
+
+void CStaffDlg::LoadPersonByUserName(const QString& userName) {
+    if (m_loadPersons)
+        m_persons = m_loadPersons();
+    FillUserNames();
+    ClearEfforts();
+    m_userName = userName;
+    if (m_ado) {
+        const Loaded<CPersonRec> person = store::LoadPersonByUserName(*m_ado, userName);
+        if (person.IsNoRow()) {
+            // The review and the status stay as they were: only what belongs to a person goes.
+            m_persId = -1;
+            m_firstName.clear();
+            m_lastName.clear();
+            m_citi.clear();
+            m_nih.clear();
+            m_others.clear();
+            m_fullName.clear();
+        } else if (person.Ok()) {
+            const CPersonRec& p = person.Value();
+            m_persId = p.PersId;
+            m_lastName = p.LastName;
+            m_firstName = p.FirstName;
+            m_fullName = p.FullName;
+            m_citi = p.CITI;
+            m_nih = p.NIH;
+            m_userName = p.UserName;
+            m_others = p.Others;
+            m_status = p.Status;
+            m_review = p.Review;
+        }
+        // A failed read has been reported by the session; the form keeps what it showed.
+    }
+    FillEfforts();
+    UpdateData(false);
+}
+
+void CStaffDlg::OnNew() {
+    m_firstName.clear();
+    m_lastName.clear();
+    m_userName.clear();
+    m_citi.clear();
+    m_review.clear();
+    m_nih.clear();
+    m_others.clear();
+    m_status = StatusNoPassword;
+    m_persId = 0;
+    ClearEfforts();
+    UpdateData(false);
+    m_ui->userNameCombo->setFocus(Qt::OtherFocusReason);
+}
+
+bool CStaffDlg::PersonExists() {
+    if (!m_ado)
+        return false;
+    const Loaded<bool> exists = store::PersonExists(*m_ado, m_userName, m_firstName, m_lastName);
+    return exists.Ok() && exists.Value(); // a query that failed finds nothing
+}
+
+bool CStaffDlg::SavePerson() {
+    if (m_lastName.isEmpty() || m_firstName.isEmpty() || m_userName.isEmpty() || !m_ado)
+        return false;
+    if (m_status < 0) {
+        // The database keeps no person without a status; say so rather than let the write fail.
+        platform::MessageBox(QStringLiteral("Please choose a status for the person."),
+                             platform::MessageKind::OkStop);
+        m_ui->statusCombo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    m_userName = m_userName.toLower();
+    m_fullName = QStringLiteral("%1, %2").arg(m_lastName, m_firstName);
+    const store::PersonWrite person{m_persId, m_lastName, m_firstName, m_fullName, m_userName,
+                                    m_citi,   m_nih,      m_status,    m_others,   m_review};
+    if (!store::SavePerson(*m_ado, person)) {
+        platform::MessageBox(QString::fromLatin1(kWriteError), platform::MessageKind::OkStop);
+        return false;
+    }
+    if (m_status == StatusNoPassword)
+        GiveAccess();
+    if (m_persId < 1)
+        LoadPersonByUserName(m_userName); // the id the database gave, and the row as saved
+    return true;
+}
+
+void CStaffDlg::GiveAccess() {
+    // The initial password is the office's to choose: none is built in, and without one no login
+    // is made, rather than one that anybody could guess.
+    const QString password = platform::Setting({}, QString::fromLatin1(kPasswordSetting)).toString();
+    if (password.isEmpty()) {
+        platform::MessageBox(QStringLiteral("The person was saved without database access: no initial login "
+                                            "password is set.\nSet the setting %1, then save the person "
+                                            "again to create the login.")
+                                 .arg(QLatin1String(kPasswordSetting)),
+                             platform::MessageKind::OkStop);
+        return;
+    }
+    const store::AccessOutcome out = store::GiveAccess(*m_ado, m_userName, password);
+    if (!out.engineKnown)
+        platform::MessageBox(QStringLiteral("The person was saved without database access: Novarel cannot "
+                                            "create logins on this kind of database."),
+                             platform::MessageKind::OkStop);
+    else if (out.failed > 0)
+        platform::MessageBox(QStringLiteral("The person was saved, but database access could not be given "
+                                            "in full."),
+                             platform::MessageKind::OkStop);
+}
+
+bool CStaffDlg::ReadAndSave() {
+    if (!UpdateData(true))
+        return false; // the date's message was shown; the dialog stays open
+    if (PersonExists()) {
+        const QString question =
+            QStringLiteral("Entry for %1 %2 with username %3 already exists. Continue saving anyway?")
+                .arg(m_firstName, m_lastName, m_userName);
+        if (platform::MessageBox(question, platform::MessageKind::YesNoInfo) != platform::IDYES)
+            return false;
+    }
+    if (!SavePerson())
+        return false;
+    if (m_refresh)
+        m_refresh();
+    return true;
+}
+
+void CStaffDlg::OnOK() {
+    if (ReadAndSave())
+        accept();
+}
+
+void CStaffDlg::OnSave() {
+    ReadAndSave();
+}
+
+void CStaffDlg::OnButton(QAbstractButton* button) {
+    switch (m_ui->buttonBox->standardButton(button)) {
+    case QDialogButtonBox::Ok:
+        OnOK();
+        break;
+    case QDialogButtonBox::Save:
+        OnSave();
+        break;
+    case QDialogButtonBox::Cancel:
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void CStaffDlg::FillEfforts() {
+    if (m_fillEfforts && !m_fullName.isEmpty())
+        m_fillEfforts(m_fullName, m_ui->effortList);
+}
+
+void CStaffDlg::ClearEfforts() {
+    m_ui->effortList->clear();
+}
+
+} // namespace novarel

@@ -1,0 +1,120 @@
+// The staff dialog: one person of the institution, found by user name or preselected by full name,
+// edited or entered new, and written to the database at once by OK and Save. Saving a person as
+// "Active - No Password" also gives the user name access to the database, so that the person can
+// sign in with the initial password.
+#pragma once
+
+#include "document/CPersonRec.h"
+#include "platform/DataExchange.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class MyADO;
+class QAbstractButton;
+class QComboBox;
+class QTreeWidget;
+
+namespace Ui {
+class CStaffDlg;
+}
+
+namespace novarel {
+
+class CStaffDlg : public QDialog, public platform::CExchangeForm {
+    Q_OBJECT
+public:
+    // The person status, by its index in the status list.
+    enum Status { StatusActive = 0, StatusInactive = 1, StatusNoPassword = 2, StatusAdministrator = 3 };
+    // The effort list's columns; the last three carry ids and are hidden.
+    enum EffortColumn { ColCostCenter, ColPosition, ColPercent, ColStart, ColProjectId, ColGrantId, ColPeId };
+
+    // Reads the person table again and returns its entries.
+    using PersonTableLoader = std::function<std::vector<CPersonRec>()>;
+    // Fills the effort list with the current effort rows of the person of that full name.
+    using EffortFiller = std::function<void(const QString& fullName, QTreeWidget* list)>;
+
+    explicit CStaffDlg(QWidget* parent = nullptr);
+    ~CStaffDlg() override;
+
+    // Set by the opener before the dialog is shown. The session runs every read and write.
+    void SetSession(MyADO* ado) { m_ado = ado; }
+    // The person table as the document holds it, and how to read it again.
+    void SetPersons(std::vector<CPersonRec> persons) { m_persons = std::move(persons); }
+    void SetPersonTableLoader(PersonTableLoader loader) { m_loadPersons = std::move(loader); }
+    // After OK or Save: the current project's personnel and the views.
+    void SetRefresher(std::function<void()> refresh) { m_refresh = std::move(refresh); }
+    void SetEffortFiller(EffortFiller filler) { m_fillEfforts = std::move(filler); }
+    // A full name ("last, first", letter case ignored) preselects that person; empty opens blank.
+    void SetFullName(const QString& fullName) { m_fullName = fullName; }
+
+    // -1: no person loaded; 0: a new person being entered (after NEW); else the PersId.
+    std::int32_t PersId() const { return m_persId; }
+    const QString& FullName() const { return m_fullName; }
+    const QString& UserName() const { return m_userName; }
+    const QString& LastName() const { return m_lastName; }
+    const QString& FirstName() const { return m_firstName; }
+    const QString& CitiTraining() const { return m_citi; }
+    const QString& CitiReview() const { return m_review; }
+    const QString& NihTraining() const { return m_nih; }
+    const QString& OtherTraining() const { return m_others; }
+    int StatusIndex() const { return m_status; }
+    QTreeWidget* EffortList() const;
+
+    // The effort list's columns, the user names, and the preselected person if any.
+    void OnInitDialog();
+    // Empties the user-name list and fills it with the user names of the person table, sorted and
+    // in upper case, keeping the text the box shows.
+    void FillUserNames();
+    // Reads the person table again, then the person of that user name into the form; an unknown
+    // name blanks the names and the training but keeps the review and the status.
+    void LoadPersonByUserName(const QString& userName);
+    // A blank form for a new person with the status "Active - No Password".
+    void OnNew();
+    // Reads the form, asks when the person seems to exist, saves, refreshes; OK then closes.
+    void OnOK();
+    void OnSave();
+    // True when the table pers has a row with the user name, or with the first and last name.
+    bool PersonExists();
+    // Writes the members to the database; false (with nothing shown) when a name is empty, and
+    // false after "Write error on table Pers!" when the write failed.
+    bool SavePerson();
+
+    void DoDataExchange(platform::CDataExchange* pDX) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QWidget* ExchangeWidget() override { return this; }
+
+private:
+    void OnButton(QAbstractButton* button);
+    // Steps 1 to 4 of OK and Save; true when the person was saved.
+    bool ReadAndSave();
+    // The access of a user name saved as "Active - No Password".
+    void GiveAccess();
+    void FillEfforts();
+    void ClearEfforts();
+
+    std::unique_ptr<Ui::CStaffDlg> m_ui;
+    MyADO* m_ado = nullptr;
+    std::vector<CPersonRec> m_persons;
+    PersonTableLoader m_loadPersons;
+    std::function<void()> m_refresh;
+    EffortFiller m_fillEfforts;
+
+    std::int32_t m_persId = -1;
+    QString m_fullName;
+    QString m_userName;
+    QString m_lastName;
+    QString m_firstName;
+    QString m_citi;
+    QString m_review;
+    QString m_nih;
+    QString m_others;
+    int m_status = -1;
+};
+
+} // namespace novarel
