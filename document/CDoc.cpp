@@ -106,6 +106,7 @@ int CDoc::LoadProject(float costCenter) {
     }
 
     LoadProjectPersons(projectId);
+    NoteProjectForWatch();
 
     UpdateAllViews(nullptr, HINT_SHOW_PROJECT);
     m_bNewProject = 0;
@@ -134,6 +135,7 @@ void CDoc::LoadPersonTable() {
     auto persons = store::LoadPersons(m_ADO);
     for (CPersonRec& p : persons.Value())
         m_Persons[p.PersId] = std::move(p);
+    emit WatchChanged();
 }
 
 int CDoc::SaveProject() {
@@ -148,6 +150,8 @@ int CDoc::SaveProject() {
     if (p.Description.isEmpty())
         p.Description = QString::fromLatin1(store::kNoDescription);
     p.ProjectId = out.projectId;
+    if (out.written)
+        NoteProjectForWatch();
     return out.written ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "CPersonRec.h"
 #include "CProjectRec.h"
 #include "ComplianceStore.h"
+#include "ComplianceWatch.h"
 #include "platform/DocView.h"
 
 #include <QDate>
@@ -112,11 +113,19 @@ public:
     // empty one), and a project saved is no longer new nor edited. False when nothing was written.
     bool SaveProjectQuietly();
 
+    // The compliance watch (CDocWatch.cpp), worked out from the projects' approvals as the tree read
+    // them, kept in step with the current project's approvals, and the person table.
+    WatchList Watch(const WatchOptions& options, QDate today) const;
+    // The current project's approvals and title as the watch should know them now.
+    void NoteProjectForWatch();
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
     // The compliance image the selected project's tree item should show now.
     void SelectedProjectImage(int image);
+    // What the compliance watch is worked out from has changed.
+    void WatchChanged();
 
 private:
     // A cost center the table lacks (a project saved or made since the tree was built) is asked of
@@ -124,6 +133,8 @@ private:
     bool KnowCostCenter(float costCenter);
     int FailedLoad(float costCenter);
 
+    // Each status's projects and their approvals, as the last tree build read them.
+    std::map<std::int32_t, std::vector<WatchProject>> m_WatchProjects;
     bool m_opened = false;
     bool m_stopFill = false;
 };

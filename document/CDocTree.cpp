@@ -17,14 +17,21 @@ std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) 
     const auto rows = store::ProjectsOfStatus(m_ADO, status);
     std::vector<TreeProject> projects;
     projects.reserve(rows->size());
+    // The watch keeps what the tree reads, so that it needs no call of its own.
+    std::vector<WatchProject>& watched = m_WatchProjects[status];
+    watched.clear();
+    watched.reserve(rows->size());
     int done = 0;
     for (const store::StatusProjectRow& row : rows.Value()) {
         const auto approvals = store::ApprovalsOfProject(m_ADO, row.projectId);
         ApprovalSummary summary;
         QString lastName;
+        WatchProject& watch = watched.emplace_back();
+        watch.approvals.reserve(approvals->size());
         for (const store::TreeApprovalRow& approval : approvals.Value()) {
             summary.Add(approval.type, approval.date, today);
             lastName = approval.name;
+            watch.approvals.push_back({approval.type, approval.date, approval.name});
         }
         // An "Exempt" last row makes the whole project current.
         const int image = lastName == QLatin1String("Exempt") ? IMG_ALL_CURRENT : summary.Image();
@@ -40,6 +47,11 @@ std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) 
         project.piName = row.piName;
         project.title = row.title;
         m_CostCenters[row.costCenter] = row.projectId;
+        watch.projectId = row.projectId;
+        watch.costCenter = row.costCenter;
+        watch.status = status;
+        watch.title = row.title;
+        watch.piName = row.piName;
 
         if (++done % kProgressEvery == 0) {
             emit FillProgress(done, static_cast<int>(rows->size()));
@@ -59,6 +71,7 @@ void CDoc::UpdateTreeItemImage() {
     for (int i = 0; i < p.IACUCIdNos.size(); ++i)
         summary.Add(1, p.IACUCApprovalDates.value(i), today);
     emit SelectedProjectImage(summary.Image());
+    NoteProjectForWatch();
 }
 
 } // namespace novarel

@@ -51,17 +51,37 @@ int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpir
     return IMG_ALL_CURRENT;
 }
 
-bool IsApprovalCurrent(int type, const QString& date, const QString& name, QDate today) {
+std::optional<qint64> Lapse::DaysLeft(QDate today) const {
+    if (kind != On)
+        return std::nullopt;
+    return today.daysTo(lastDay);
+}
+
+Lapse ApprovalLapse(int type, const QString& date, const QString& name) {
     if (type == 0 && name == QLatin1String("Exempt"))
-        return true;
-    return fields::IsDateCurrent(ApprovalDate(date), ApprovalYears(type), today) != 0;
+        return {Lapse::Never, {}};
+    const std::optional<QDate> until = fields::CurrentUntil(ApprovalDate(date), ApprovalYears(type));
+    return until ? Lapse{Lapse::On, *until} : Lapse{};
+}
+
+bool IsApprovalCurrent(int type, const QString& date, const QString& name, QDate today) {
+    return ApprovalLapse(type, date, name).IsCurrent(today);
+}
+
+TrainingLapse TrainingLapseOf(const QString& review, const QString& citi) {
+    if (citi == QLatin1String(fields::kNotApplicable))
+        return {TrainingLapse::Citi, citi, {Lapse::Never, {}}};
+    const std::optional<QDate> byReview = fields::CurrentUntil(review, kTrainingYears);
+    const std::optional<QDate> byCiti = fields::CurrentUntil(citi, kTrainingYears);
+    if (byReview && (!byCiti || *byReview >= *byCiti))
+        return {TrainingLapse::Review, review, {Lapse::On, *byReview}};
+    if (byCiti)
+        return {TrainingLapse::Citi, citi, {Lapse::On, *byCiti}};
+    return {TrainingLapse::Citi, citi, {}};
 }
 
 bool IsTrainingCurrent(const QString& review, const QString& citi, QDate today) {
-    if (citi == QLatin1String(fields::kNotApplicable))
-        return true;
-    return fields::IsDateCurrent(review, kTrainingYears, today) != 0 ||
-           fields::IsDateCurrent(citi, kTrainingYears, today) != 0;
+    return TrainingLapseOf(review, citi).lapse.IsCurrent(today);
 }
 
 void ApprovalSummary::Add(int type, const QString& date, QDate today) {

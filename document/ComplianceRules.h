@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace novarel {
 
@@ -25,6 +26,38 @@ inline constexpr int kTrainingYears = 3;
 inline int ApprovalYears(int type) {
     return type == 0 ? kIrbYears : kIacucYears;
 }
+
+// When an approval or a training stops being current. The icons and the compliance watch both read
+// it, so that what one shows current the other never lists as lapsed.
+struct Lapse {
+    enum Kind {
+        Never,  // "Exempt", or training not applicable
+        On,     // current up to and including `lastDay`
+        NoDate, // no date to run from: never current
+    };
+    Kind kind = NoDate;
+    QDate lastDay;
+
+    bool IsCurrent(QDate today) const { return kind == Never || (kind == On && today <= lastDay); }
+    // Days from today to the last current day: 0 on that day, negative once it has passed. None
+    // for Never and NoDate.
+    std::optional<qint64> DaysLeft(QDate today) const;
+};
+
+// An approval's lapse: an IRB approval (type 0) named exactly "Exempt" never lapses; any other runs
+// one year (IRB) or three (IACUC) from its date.
+Lapse ApprovalLapse(int type, const QString& date, const QString& name);
+
+// Which training keeps a person current the longest, and until when.
+struct TrainingLapse {
+    enum Which { Review, Citi };
+    Which which = Citi;
+    QString date; // the governing training's date as stored
+    Lapse lapse;
+};
+// The CITI review and the CITI training each run three years; the later of the two decides. A
+// CITI training of "01/01/1901" (not applicable) never lapses.
+TrainingLapse TrainingLapseOf(const QString& review, const QString& citi);
 
 // The image for a project's approvals.
 int ComplianceImage(bool hasIrb, bool irbExpired, bool hasIacuc, bool iacucExpired);

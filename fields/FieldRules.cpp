@@ -186,17 +186,51 @@ int IsDateCurrent(const QString& date, int years) {
     return IsDateCurrent(date, years, platform::Today());
 }
 
+namespace {
+// A date read by position ("MM/DD/YYYY") with `years` added to its year: the day on which it
+// stops being current, as a (year, month, day) that need not exist in the calendar.
+struct LapseDay {
+    int year;
+    int month;
+    int day;
+};
+
+LapseDay LapseOf(const QString& date, int years) {
+    return {LeadingInt(date.right(4)) + years, LeadingInt(date.mid(0, 2)), LeadingInt(date.mid(3, 2))};
+}
+} // namespace
+
 int IsDateCurrent(const QString& date, int years, QDate today) {
     if (date == QLatin1String("NA") || date.isEmpty())
         return 0;
-    const int month = LeadingInt(date.mid(0, 2));
-    const int day = LeadingInt(date.mid(3, 2));
-    const int year = LeadingInt(date.right(4)) + years;
-    if (year != today.year())
-        return year > today.year() ? 1 : 0;
-    if (month != today.month())
-        return month > today.month() ? 1 : 0;
-    return day >= today.day() ? 1 : 0;
+    const LapseDay lapse = LapseOf(date, years);
+    if (lapse.year != today.year())
+        return lapse.year > today.year() ? 1 : 0;
+    if (lapse.month != today.month())
+        return lapse.month > today.month() ? 1 : 0;
+    return lapse.day >= today.day() ? 1 : 0;
+}
+
+std::optional<QDate> CurrentUntil(const QString& date, int years) {
+    if (date == QLatin1String("NA") || date.isEmpty())
+        return std::nullopt;
+    LapseDay d = LapseOf(date, years);
+    // The latest real day that does not come after (year, month, day) in that order.
+    if (d.month < 1) {
+        d = {d.year - 1, 12, 31};
+    } else if (d.month > 12) {
+        d.month = 12;
+        d.day = 31;
+    } else if (d.day < 1) {
+        if (--d.month < 1)
+            d = {d.year - 1, 12, 31};
+        else
+            d.day = 31;
+    }
+    if (d.year < 1)
+        return QDate(1, 1, 1).addDays(-1); // before any day a clock shows: expired
+    const QDate first(d.year, d.month, 1);
+    return QDate(d.year, d.month, std::min(d.day, first.daysInMonth()));
 }
 
 } // namespace novarel::fields

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace novarel::fields {
 
@@ -26,6 +27,11 @@ bool IsNumericText(const QString& text);
 // clock once for a whole series of dates.
 int IsDateCurrent(const QString& date, int years);
 int IsDateCurrent(const QString& date, int years, QDate today);
+// The last day on which IsDateCurrent(date, years, day) holds: the date is current on every day up
+// to it and on none after. None for an empty or "NA" date, which is never current. A date that
+// names no day of the calendar (the 29th of February in a common year, a 31st of a short month)
+// runs to the last real day before it, as the comparison by position does.
+std::optional<QDate> CurrentUntil(const QString& date, int years);
 
 bool IsValidDateText(const QString& text);
 QString FormatMoney(float amount);

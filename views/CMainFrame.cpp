@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "CViewComplianceWatch.h"
 #include "CViewFormCompliance.h"
 #include "CViewFormStudy.h"
 #include "CViewTreeProject.h"
@@ -15,15 +16,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace novarel {
 namespace {
@@ -45,6 +50,7 @@ CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(
     CreateToolBar();
     CreateStatusBar();
     CreateClientArea();
+    CreateWatch();
     connect(m_doc, &platform::CDocument::TitleChanged, this, &CMainFrame::UpdateCaption);
     // Within a status node: the projects placed before it plus those of the node so far.
     connect(m_doc, &CDoc::FillProgress, this,
@@ -107,6 +113,9 @@ void CMainFrame::CreateActions() {
          QKeySequence(Qt::Key_F6)},
         {ID_PREV_PANE, "Previous Pane", "Switch back to the previous window pane", nullptr, nullptr,
          QKeySequence(Qt::SHIFT | Qt::Key_F6)},
+        {ID_VIEW_COMPLIANCE_WATCH, "Compliance &Watch",
+         "Show the approvals and trainings that have lapsed or lapse soon", "Compliance Watch", "tb_watch",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
     };
     for (const Def& d : defs) {
         auto* action = new QAction(QString::fromLatin1(d.text), this);
@@ -176,6 +185,8 @@ void CMainFrame::CreateMenus() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     view->addAction(Action(ID_VIEW_TOOLBAR));
     view->addAction(Action(ID_VIEW_STATUS_BAR));
+    view->addSeparator();
+    view->addAction(Action(ID_VIEW_COMPLIANCE_WATCH));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(Action(ID_APP_ABOUT));
@@ -190,6 +201,8 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
     for (Command id : {ID_FILE_NEW, ID_NEW_GRANT, ID_NEW_PERSON, ID_IRB, ID_REFRESH, ID_FILE_SAVE})
         m_toolBar->addAction(Action(id));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(ID_VIEW_COMPLIANCE_WATCH));
     m_toolBar->addSeparator();
     m_toolBar->addAction(Action(ID_FILE_PRINT));
     m_toolBar->addSeparator();
@@ -218,6 +231,14 @@ void CMainFrame::CreateStatusBar() {
     m_progress->setTextVisible(false);
     m_progress->hide();
     bar->addPermanentWidget(m_progress);
+    // What has lapsed or lapses soon, across the institution; a click opens the watch.
+    m_watchSummary = new QPushButton;
+    m_watchSummary->setObjectName(QStringLiteral("watchSummary"));
+    m_watchSummary->setFlat(true);
+    m_watchSummary->setCursor(Qt::PointingHandCursor);
+    m_watchSummary->setToolTip(QStringLiteral("Open the Compliance Watch"));
+    m_watchSummary->setFocusPolicy(Qt::NoFocus);
+    bar->addPermanentWidget(m_watchSummary);
     const char* names[] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         m_indicators[i] = new QLabel(QString::fromLatin1(names[i]));
@@ -231,6 +252,61 @@ void CMainFrame::CreateStatusBar() {
     toggle->setChecked(true);
     toggle->setEnabled(true);
     connect(toggle, &QAction::toggled, bar, &QStatusBar::setVisible);
+}
+
+QWidget* CMainFrame::CreateTreePane() {
+    // Typing above the tree narrows it to the projects whose cost center, title or principal
+    // investigator holds the text; Escape clears it.
+    m_treeFilter = new QLineEdit;
+    m_treeFilter->setObjectName(QStringLiteral("treeFilter"));
+    m_treeFilter->setPlaceholderText(QStringLiteral("Find: cost center, title or PI"));
+    m_treeFilter->setClearButtonEnabled(true);
+    auto* clear = new QAction(m_treeFilter);
+    clear->setShortcut(QKeySequence(Qt::Key_Escape));
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    connect(clear, &QAction::triggered, m_treeFilter, &QLineEdit::clear);
+    m_treeFilter->addAction(clear);
+    connect(m_treeFilter, &QLineEdit::textChanged, m_tree, &CViewTreeProject::SetFilter);
+    auto* pane = new QWidget;
+    pane->setObjectName(QStringLiteral("treePane"));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_treeFilter);
+    layout->addWidget(m_tree, 1);
+    return pane;
+}
+
+void CMainFrame::CreateWatch() {
+    m_watch = new CViewComplianceWatch(m_doc);
+    m_watchDock = new QDockWidget(QStringLiteral("Compliance Watch"), this);
+    m_watchDock->setObjectName(QStringLiteral("complianceWatchDock"));
+    m_watchDock->setWidget(m_watch);
+    addDockWidget(Qt::BottomDockWidgetArea, m_watchDock);
+    m_watchDock->hide();
+    QAction* toggle = Action(ID_VIEW_COMPLIANCE_WATCH);
+    toggle->setCheckable(true);
+    toggle->setEnabled(true);
+    connect(toggle, &QAction::triggered, this, [this](bool on) { on ? ShowWatch() : m_watchDock->hide(); });
+    connect(m_watchDock, &QDockWidget::visibilityChanged, toggle, &QAction::setChecked);
+    connect(m_watchSummary, &QPushButton::clicked, this, &CMainFrame::ShowWatch);
+    connect(m_watch, &CViewComplianceWatch::SummaryChanged, m_watchSummary, &QPushButton::setText);
+    connect(m_watch, &CViewComplianceWatch::ProjectActivated, this, &CMainFrame::OnWatchProject);
+    connect(m_watch, &CViewComplianceWatch::PersonActivated, this,
+            [this](const QString& fullName) { OpenStaff(*m_doc, this, fullName); });
+    // The tree build reads every project's approvals: the watch follows each build.
+    connect(m_tree, &CViewTreeProject::BuildFinished, m_watch, &CViewComplianceWatch::Recompute);
+    m_watch->Recompute();
+}
+
+void CMainFrame::ShowWatch() {
+    m_watchDock->show();
+    m_watchDock->raise();
+}
+
+void CMainFrame::OnWatchProject(float costCenter) {
+    if (m_doc->LoadProject(costCenter))
+        m_tabs->setCurrentWidget(m_compliance);
 }
 
 void CMainFrame::CreateClientArea() {
@@ -271,7 +347,7 @@ void CMainFrame::CreateClientArea() {
     m_right = platform::MakeSplitter(Qt::Vertical, nullptr, {{m_tabs, 400}, {m_personnel, 150}});
     m_right->setStretchFactor(0, 1);
     m_right->setStretchFactor(1, 0);
-    m_root = platform::MakeSplitter(Qt::Horizontal, this, {{m_tree, 200}, {m_right, 300}});
+    m_root = platform::MakeSplitter(Qt::Horizontal, this, {{CreateTreePane(), 200}, {m_right, 300}});
     m_root->setObjectName(QStringLiteral("Studies"));
     setCentralWidget(m_root);
 }

@@ -10,7 +10,10 @@
 #include <map>
 
 class QAction;
+class QDockWidget;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QProgressBar;
 class QSplitter;
 class QToolBar;
@@ -21,6 +24,7 @@ class CDoc;
 class CViewFormStudy;
 class CViewTreeProject;
 class CViewFormCompliance;
+class CViewComplianceWatch;
 
 namespace platform {
 class CTabWindow;
@@ -50,6 +54,7 @@ public:
         ID_APP_ABOUT = 57664,
         ID_NEXT_PANE = 57680,
         ID_PREV_PANE = 57681,
+        ID_VIEW_COMPLIANCE_WATCH = 32790,
     };
 
     CMainFrame(CDoc* doc, QWidget* parent = nullptr);
@@ -67,6 +72,12 @@ public:
     QSplitter* RootSplitter() const { return m_root; }
     QSplitter* RightSplitter() const { return m_right; }
     QLabel* IndicatorLabel(int index) const { return m_indicators[index]; }
+    CViewComplianceWatch* Watch() const { return m_watch; }
+    QDockWidget* WatchDock() const { return m_watchDock; }
+    QPushButton* WatchSummary() const { return m_watchSummary; }
+    QLineEdit* TreeFilter() const { return m_treeFilter; }
+    // Shows the compliance watch pane and brings it to the front.
+    void ShowWatch();
 
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);
@@ -87,6 +98,9 @@ private:
     void ShowBuildProgress(int projects);
     void OnBuildFinished(int projects);
     void UpdateIndicators(quint32 nativeModifiers);
+    void CreateWatch();
+    QWidget* CreateTreePane();
+    void OnWatchProject(float costCenter);
 
     CDoc* m_doc;
     std::map<int, QAction*> m_actions;
@@ -103,6 +117,10 @@ private:
     int m_projectsPlaced = 0;
     QString m_progressStatus;
     QSet<QObject*> m_noTipButtons;
+    CViewComplianceWatch* m_watch = nullptr;
+    QDockWidget* m_watchDock = nullptr;
+    QPushButton* m_watchSummary = nullptr;
+    QLineEdit* m_treeFilter = nullptr;
 };
 
 } // namespace novarel

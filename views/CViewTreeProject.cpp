@@ -90,13 +90,50 @@ void CViewTreeProject::BuildTree() {
             SetItemImages(item, project.image, IMG_FOLDER_OPEN);
             item->setData(0, RoleCostCenter, project.costCenter);
             item->setData(0, RoleProjectId, project.projectId);
+            item->setData(0, RoleTitle, project.title);
             items.push_back(item);
         }
         nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
     root->setExpanded(false);
+    if (!m_filter.isEmpty())
+        ApplyFilter();
     emit BuildFinished(placed);
+}
+
+void CViewTreeProject::SetFilter(const QString& text) {
+    const QString filter = text.trimmed();
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    ApplyFilter();
+}
+
+void CViewTreeProject::ApplyFilter() {
+    QTreeWidgetItem* root = Root();
+    if (!root)
+        return;
+    setUpdatesEnabled(false);
+    for (int n = 0; n < root->childCount(); ++n) {
+        QTreeWidgetItem* node = root->child(n);
+        int shown = 0;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QTreeWidgetItem* item = node->child(i);
+            // The item's text is "cost center -- PI"; the title rides along in its data.
+            const bool match = m_filter.isEmpty() || item->text(0).contains(m_filter, Qt::CaseInsensitive) ||
+                               item->data(0, RoleTitle).toString().contains(m_filter, Qt::CaseInsensitive);
+            if (item->isHidden() == match)
+                item->setHidden(!match);
+            shown += match ? 1 : 0;
+        }
+        // A search opens the status nodes that hold what it found.
+        if (!m_filter.isEmpty())
+            node->setExpanded(shown > 0);
+    }
+    if (!m_filter.isEmpty())
+        root->setExpanded(true);
+    setUpdatesEnabled(true);
 }
 
 void CViewTreeProject::StopBuild() {

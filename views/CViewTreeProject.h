@@ -24,6 +24,11 @@ public:
     // Ends the build under way after the status node being filled (the window closed meanwhile).
     void StopBuild();
 
+    // Shows only the projects whose cost center, title or principal investigator contains the
+    // text (letter case ignored); the status nodes stay. An empty text shows every project.
+    void SetFilter(const QString& text);
+    QString Filter() const { return m_filter; }
+
     CDoc* Doc() const;
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
 
@@ -37,6 +42,9 @@ signals:
 private:
     void OnSelectionChanged();
 
+    void ApplyFilter();
+
+    QString m_filter;
     bool m_building = false;
     bool m_stopBuild = false;
 };

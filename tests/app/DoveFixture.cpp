@@ -360,4 +360,24 @@ void DropPostgresLogins(const std::vector<std::string>& names) {
     }
 }
 
+std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& first, const QString& citi,
+                              const QString& review, const QString& nih) {
+    const QString user = (first.left(1) + last).toLower();
+    const std::int32_t id = AddPerson(ado, last, first, user);
+    ado.BindIntParam("@PersId", id);
+    ado.BindStringParam("@Last", last.toStdString());
+    ado.BindStringParam("@First", first.toStdString());
+    ado.BindStringParam("@Full", QStringLiteral("%1, %2").arg(last, first).toStdString());
+    ado.BindStringParam("@User", user.toStdString());
+    ado.BindStringParam("@Citi", citi.toStdString());
+    ado.BindStringParam("@Nih", nih.toStdString());
+    ado.BindIntParam("@status", 0);
+    ado.BindStringParam("@Other", "");
+    ado.BindStringParam("@Review", review.toStdString());
+    const int ok = ado.RunStoredProcedure("uspUpdatePers");
+    ado.RemoveParams();
+    Check(ok, "uspUpdatePers");
+    return id;
+}
+
 } // namespace fixture

@@ -107,4 +107,8 @@ std::set<std::string> Logins(MyADO& admin, const Dove& dove);
 // Drops logins a test made on the PostgreSQL server (the fixture's database is dropped anyway).
 void DropPostgresLogins(const std::vector<std::string>& names);
 
+// A person with these training dates, written as the staff dialog writes them; returns the id.
+std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& first, const QString& citi,
+                              const QString& review, const QString& nih = "06/01/2009");
+
 } // namespace fixture

@@ -134,3 +134,24 @@ TEST(DateCurrent, FollowsTheReplaceableClock) {
         EXPECT_EQ(IsDateCurrent("12/15/2009", 1), 0);
     }
 }
+
+// The watch lists a date by its last current day; the icons ask IsDateCurrent. Over every day of
+// three years, for dates that exist and dates read by position that do not, the two must agree.
+TEST(DateCurrent, LastCurrentDayAgreesWithTheCurrencyCheckOnEveryDay) {
+    const char* dates[] = {"12/15/2009", "02/29/2008", "02/29/2009", "04/31/2009", "13/05/2009",
+                           "00/10/2009", "05/00/2009", "01/00/2009", "1/5/2010",   "12/31/2009",
+                           "01/01/2010", "na",         "NA",         "",           "99/99/2009"};
+    for (const char* date : dates)
+        for (const int years : {1, 3}) {
+            const std::optional<QDate> until = CurrentUntil(date, years);
+            for (QDate day(2009, 1, 1); day <= QDate(2013, 12, 31); day = day.addDays(1)) {
+                const bool current = IsDateCurrent(date, years, day) != 0;
+                ASSERT_EQ(until.has_value() && day <= *until, current)
+                    << date << " +" << years << " on " << day.toString(Qt::ISODate).toStdString();
+            }
+        }
+    EXPECT_EQ(CurrentUntil("02/29/2008", 1), QDate(2009, 2, 28));
+    EXPECT_EQ(CurrentUntil("12/15/2009", 1), QDate(2010, 12, 15));
+    EXPECT_FALSE(CurrentUntil("", 1));
+    EXPECT_FALSE(CurrentUntil("NA", 3));
+}

@@ -34,25 +34,7 @@ namespace {
 // The day the training dates are measured against.
 const QDate kToday(2010, 12, 15);
 
-// A person with the training dates given, written as the staff dialog writes them.
-std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& first, const QString& citi,
-                              const QString& review, const QString& nih = "06/01/2009") {
-    const std::int32_t id = fixture::AddPerson(ado, last, first, (first.left(1) + last).toLower());
-    ado.BindIntParam("@PersId", id);
-    ado.BindStringParam("@Last", last.toStdString());
-    ado.BindStringParam("@First", first.toStdString());
-    ado.BindStringParam("@Full", QStringLiteral("%1, %2").arg(last, first).toStdString());
-    ado.BindStringParam("@User", (first.left(1) + last).toLower().toStdString());
-    ado.BindStringParam("@Citi", citi.toStdString());
-    ado.BindStringParam("@Nih", nih.toStdString());
-    ado.BindIntParam("@status", 0);
-    ado.BindStringParam("@Other", "");
-    ado.BindStringParam("@Review", review.toStdString());
-    const int ok = ado.RunStoredProcedure("uspUpdatePers");
-    ado.RemoveParams();
-    EXPECT_EQ(ok, 1);
-    return id;
-}
+using fixture::AddTrainedPerson;
 
 class PersonnelList : public testing::Test {
 protected:

@@ -198,7 +198,8 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
                                           F::ID_APP_EXIT}));
     EXPECT_EQ(menus["&Tools"], (QList<int>{F::ID_IRB, F::ID_DELETE_PROJECT, F::ID_RELEASE_SUBJECTS}));
     EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
-    EXPECT_EQ(menus["&View"], (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR}));
+    EXPECT_EQ(menus["&View"],
+              (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR, F::ID_VIEW_COMPLIANCE_WATCH}));
     EXPECT_EQ(menus["&Help"], QList<int>{F::ID_APP_ABOUT});
     for (F::Command handled :
          {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT, F::ID_APP_ABOUT,
@@ -222,8 +223,8 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
         tips << (QToolTip::text() == untouched ? QString() : QToolTip::text());
     }
     QToolTip::hideText();
-    EXPECT_EQ(tips, (QStringList{"New Project", " New Grant", "", "Add or Edit IRB", "", "Save", "|", "Print",
-                                 "|", "About"}));
+    EXPECT_EQ(tips, (QStringList{"New Project", " New Grant", "", "Add or Edit IRB", "", "Save", "|",
+                                 "Compliance Watch", "|", "Print", "|", "About"}));
 
     EXPECT_EQ(frame->RootSplitter()->sizes().at(0), 200);
     EXPECT_EQ(frame->TabWindow()->count(), 2);

@@ -1,0 +1,265 @@
+// The compliance watch pane and the tree's find-as-you-type in the main window, on a fixture
+// database and a fixed day.
+#include "app/CNovarelApp.h"
+#include "app/DoveFixture.h"
+#include "app/LoginScript.h"
+#include "dialogs/CStaffDlg.h"
+#include "document/CDoc.h"
+#include "guimain/QtPrinters.h"
+#include "guimain/Widgets.h"
+#include "platform/Clock.h"
+#include "platform/ScriptedDialogRunner.h"
+#include "platform/Settings.h"
+#include "views/CMainFrame.h"
+#include "views/CViewComplianceWatch.h"
+#include "views/CViewFormCompliance.h"
+#include "views/CViewTreeProject.h"
+#include "views/TreeImages.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
+#include <vellumox/Session.h>
+
+using namespace novarel;
+using test::Child;
+
+namespace {
+const QDate kToday(2011, 1, 10);
+
+class WatchTest : public testing::Test {
+protected:
+    void SetUp() override {
+        dove = fixture::MakeEmbedded();
+        fixture::SignIn(admin, dove);
+        const auto smith = fixture::AddProject(admin, {812, 0, "Smith, Anna", "Airway inflammation"});
+        fixture::AddApproval(admin, smith, 0, "IRB-OLD", "01/09/2010"); // a day past its year
+        fixture::AddApproval(admin, smith, 1, "AN-SOON", "02/01/2008"); // 22 days left
+        const auto jones = fixture::AddProject(admin, {913, 0, "Jones, Bea", "Sleep and memory"});
+        fixture::AddApproval(admin, jones, 0, "IRB-NEW", "06/01/2010"); // 142 days left
+        fixture::AddApproval(admin, jones, 0, "IRB-EX", "01/05/2001", "Exempt");
+        fixture::AddProject(admin, {100, 4, "None, Nora", "Cardiac imaging"});
+        fixture::AddTrainedPerson(admin, "Smith", "Anna", "01/05/2005", "01/09/2008"); // lapsed a day ago
+        fixture::AddTrainedPerson(admin, "Lee", "Chris", "01/01/1901", "");            // not applicable
+        fixture::AddTrainedPerson(admin, "Jones", "Bea", "02/01/2008", "");            // 22 days left
+
+        today = std::make_unique<platform::ScopedToday>(kToday);
+        platform::ScopedDialogScript login;
+        fixture::ScriptLogin(*login, dove);
+        ASSERT_TRUE(app.InitInstance());
+        doc = app.Doc();
+        frame = app.MainFrame();
+        watch = frame->Watch();
+        auto options = vellumox::GetOptions(doc->m_ADO);
+        options.trace = [this](const std::string& command, std::size_t) { calls.push_back(command); };
+        vellumox::SetOptions(doc->m_ADO, options);
+    }
+
+    QTableView& Table(const char* name) { return Child<QTableView>(*watch, name); }
+
+    QStringList Column(const char* table, int column) {
+        QTableView& view = Table(table);
+        QStringList texts;
+        for (int r = 0; r < view.model()->rowCount(); ++r)
+            texts << view.model()->index(r, column).data().toString();
+        return texts;
+    }
+
+    int Row(const char* table, int column, const QString& text) {
+        return static_cast<int>(Column(table, column).indexOf(text));
+    }
+
+    void DoubleClick(const char* table, int row) {
+        QTableView& view = Table(table);
+        frame->ShowWatch();
+        Child<QTabWidget>(*watch, "watchTabs").setCurrentWidget(&view);
+        QTest::qWait(10);
+        const QRect rect = view.visualRect(view.model()->index(row, 1));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    QStringList ShownProjects() {
+        QStringList shown;
+        QTreeWidgetItem* root = frame->Tree()->Root();
+        for (int s = 0; s < root->childCount(); ++s)
+            for (int i = 0; i < root->child(s)->childCount(); ++i)
+                if (!root->child(s)->child(i)->isHidden())
+                    shown << root->child(s)->child(i)->text(0).section(' ', 0, 0);
+        return shown;
+    }
+
+    void TypeFilter(const QString& text) {
+        QLineEdit* filter = frame->TreeFilter();
+        filter->setFocus();
+        filter->selectAll();
+        QTest::keyClick(filter, Qt::Key_Delete);
+        QTest::keyClicks(filter, text);
+    }
+
+    fixture::Dove dove;
+    MyADO admin;
+    std::unique_ptr<platform::ScopedToday> today;
+    CNovarelApp app;
+    CDoc* doc = nullptr;
+    CMainFrame* frame = nullptr;
+    CViewComplianceWatch* watch = nullptr;
+    std::vector<std::string> calls;
+};
+} // namespace
+
+TEST_F(WatchTest, ShowsWhatTheTreeReadWithoutCallsOfItsOwn) {
+    watch->Recompute();
+    EXPECT_TRUE(calls.empty()) << calls.size() << " calls, first " << calls.front();
+    // Most lapsed first: the IRB a day past, then the IACUC with 22 days; the current IRB (142
+    // days) and the exempt one are not listed.
+    EXPECT_EQ(Column("watchApprovals", 0), (QStringList{"812", "812"}));
+    EXPECT_EQ(Column("watchApprovals", 2), (QStringList{"IRB", "IACUC"}));
+    EXPECT_EQ(Column("watchApprovals", 5), (QStringList{"-1", "22"}));
+    EXPECT_EQ(Column("watchTraining", 0), (QStringList{"Smith, Anna", "Jones, Bea"}));
+    EXPECT_EQ(Column("watchTraining", 5), (QStringList{"812", "913"}));
+
+    QPushButton* summary = frame->WatchSummary();
+    EXPECT_EQ(summary->text(), QString::fromUtf8("2 expired \u00b7 2 due in 60 days"));
+    EXPECT_FALSE(frame->WatchDock()->isVisible());
+    QTest::mouseClick(summary, Qt::LeftButton);
+    EXPECT_TRUE(frame->WatchDock()->isVisible());
+    EXPECT_TRUE(frame->Action(CMainFrame::ID_VIEW_COMPLIANCE_WATCH)->isChecked());
+    frame->Action(CMainFrame::ID_VIEW_COMPLIANCE_WATCH)->trigger();
+    EXPECT_FALSE(frame->WatchDock()->isVisible());
+}
+
+TEST_F(WatchTest, FewerDaysListFewerRowsAndTheChoiceIsKept) {
+    Child<QSpinBox>(*watch, "watchDays").setValue(7);
+    EXPECT_EQ(Column("watchApprovals", 5), (QStringList{"-1"}));
+    EXPECT_EQ(Column("watchTraining", 0), (QStringList{"Smith, Anna"}));
+    EXPECT_EQ(frame->WatchSummary()->text(), QString::fromUtf8("2 expired \u00b7 0 due in 7 days"));
+    EXPECT_EQ(platform::Setting({}, "ComplianceWatchDays").toInt(), 7);
+    CViewComplianceWatch another(doc);
+    EXPECT_EQ(another.Days(), 7);
+
+    // The filters narrow the pane; the status bar still counts everything.
+    Child<QSpinBox>(*watch, "watchDays").setValue(60);
+    Child<QComboBox>(*watch, "watchType").setCurrentText("IACUC");
+    EXPECT_EQ(Column("watchApprovals", 2), (QStringList{"IACUC"}));
+    Child<QComboBox>(*watch, "watchStatus").setCurrentText("Clinical");
+    EXPECT_TRUE(Column("watchApprovals", 0).isEmpty());
+    EXPECT_EQ(frame->WatchSummary()->text(), QString::fromUtf8("2 expired \u00b7 2 due in 60 days"));
+}
+
+TEST_F(WatchTest, FollowsApprovalsAddedAndDeleted) {
+    ASSERT_TRUE(doc->LoadProject(913));
+    store::ApprovalWrite lapsed{
+        doc->m_Project.ProjectId, 1, "A7162-05", "AN-LAPSED", "01/01/2008", "", "Full"};
+    ASSERT_TRUE(doc->WriteApproval(lapsed, true));
+    doc->UpdateTreeItemImage(); // as the compliance form does after a write
+    QCoreApplication::processEvents();
+    const int row = Row("watchApprovals", 3, "01/01/2008");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Column("watchApprovals", 0).at(row), "913");
+    EXPECT_EQ(Column("watchApprovals", 5).at(row), "-9");
+
+    doc->DeleteApproval(1, "A7162-05", "AN-LAPSED", "01/01/2008");
+    doc->UpdateTreeItemImage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Row("watchApprovals", 3, "01/01/2008"), -1);
+
+    // A Refresh reads the tree again; the watch follows it.
+    ASSERT_TRUE(doc->WriteApproval(lapsed, true));
+    frame->Action(CMainFrame::ID_REFRESH)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_GE(Row("watchApprovals", 3, "01/01/2008"), 0);
+}
+
+TEST_F(WatchTest, DoubleClickOpensTheProjectOrThePerson) {
+    ASSERT_TRUE(doc->LoadProject(913));
+    DoubleClick("watchApprovals", Row("watchApprovals", 0, "812"));
+    EXPECT_EQ(doc->m_Project.CostCenter, 812.0f);
+    EXPECT_EQ(frame->TabWindow()->currentWidget(), frame->ComplianceForm());
+
+    platform::ScopedDialogScript script;
+    QString opened;
+    script->When("CStaffDlg", [&opened](QDialog& d) { opened = static_cast<CStaffDlg&>(d).LastName(); });
+    DoubleClick("watchTraining", Row("watchTraining", 0, "Jones, Bea"));
+    EXPECT_EQ(script->Opened(), QStringList{"CStaffDlg"});
+    EXPECT_EQ(opened, "Jones");
+}
+
+TEST_F(WatchTest, TreeFilterFindsByCostCenterTitleAndInvestigator) {
+    struct Case {
+        const char* typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"812", {"812"}},   {"SLEEP", {"913"}},           {"imag", {"100"}},
+        {"jones", {"913"}}, {"a", {"812", "913", "100"}}, {"nothing like it", {}},
+    };
+    for (const Case& c : cases) {
+        TypeFilter(c.typed);
+        EXPECT_EQ(ShownProjects(), c.shown) << c.typed;
+    }
+    // The status nodes stay, and Escape brings every project back.
+    EXPECT_EQ(frame->Tree()->Root()->childCount(), 6);
+    QTest::keyClick(frame->TreeFilter(), Qt::Key_Escape);
+    EXPECT_TRUE(frame->TreeFilter()->text().isEmpty());
+    EXPECT_EQ(ShownProjects(), (QStringList{"812", "913", "100"}));
+
+    // A click on what the filter left loads that project.
+    TypeFilter("sleep");
+    CViewTreeProject* tree = frame->Tree();
+    QTreeWidgetItem* item = nullptr;
+    for (int s = 0; s < tree->Root()->childCount() && !item; ++s)
+        for (int i = 0; i < tree->Root()->child(s)->childCount(); ++i)
+            if (!tree->Root()->child(s)->child(i)->isHidden())
+                item = tree->Root()->child(s)->child(i);
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    EXPECT_EQ(doc->m_Project.CostCenter, 913.0f);
+
+    // A Refresh keeps the filter.
+    frame->Action(CMainFrame::ID_REFRESH)->trigger();
+    EXPECT_EQ(ShownProjects(), QStringList{"913"});
+}
+
+// A picture of the main window with the watch open on the demo data, for a person to look at:
+// <build>/screenshots/compliance_watch.png.
+TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
+    auto dove = fixture::MakeEmbedded();
+    {
+        novarel::db::DoveSession session;
+        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
+        novarel::db::DemoOptions options;
+        options.projects = 120;
+        options.today = novarel::db::DemoGenerator::Today();
+        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
+    }
+    CNovarelApp app;
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    frame->showNormal();
+    frame->resize(1280, 860);
+    frame->ShowWatch();
+    QTest::keyClicks(frame->TreeFilter(), "a");
+    QTest::qWait(50);
+    ASSERT_GT(frame->Watch()->List().approvals.size(), 0u);
+    EXPECT_TRUE(frame->WatchSummary()->text().contains("due in 60 days"));
+
+    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(frame->grab().save(folder + "/compliance_watch.png"));
+    Child<QTabWidget>(*frame->Watch(), "watchTabs").setCurrentIndex(1);
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->Watch()->grab().save(folder + "/compliance_watch_training.png"));
+}

@@ -1,0 +1,66 @@
+// The compliance watch pane: the approvals and trainings of the whole institution that have lapsed
+// or lapse within a number of days, most urgent first.
+#pragma once
+
+#include "document/ComplianceWatch.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QComboBox;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QPushButton;
+
+namespace novarel {
+
+class CDoc;
+class WatchApprovalModel;
+class WatchTrainingModel;
+
+class CViewComplianceWatch : public QWidget {
+    Q_OBJECT
+public:
+    explicit CViewComplianceWatch(CDoc* doc, QWidget* parent = nullptr);
+    ~CViewComplianceWatch() override;
+
+    // Works the watch out again now (normally a change is taken up once control returns to the
+    // event loop, so that a burst of changes costs one pass).
+    void Recompute();
+    void ScheduleRecompute() { m_pending.start(); }
+
+    int Days() const;
+    void SetDays(int days);
+    const WatchList& List() const { return m_list; }
+    const WatchCounts& Counts() const { return m_counts; }
+    QString SummaryText() const;
+
+    // Asks for a file and writes the table shown (approvals or training) to it.
+    void ExportShown();
+
+signals:
+    // Counts over every status and both kinds of approval, for the status bar.
+    void SummaryChanged(const QString& text);
+    void ProjectActivated(float costCenter);
+    void PersonActivated(const QString& fullName);
+
+private:
+    WatchOptions Options() const;
+
+    CDoc* m_doc;
+    QSpinBox* m_days = nullptr;
+    QComboBox* m_status = nullptr;
+    QComboBox* m_type = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    QTableView* m_approvalView = nullptr;
+    QTableView* m_trainingView = nullptr;
+    QPushButton* m_export = nullptr;
+    WatchApprovalModel* m_approvals = nullptr;
+    WatchTrainingModel* m_training = nullptr;
+    WatchList m_list;
+    WatchCounts m_counts;
+    QTimer m_pending;
+};
+
+} // namespace novarel
