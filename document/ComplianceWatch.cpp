@@ -61,14 +61,15 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
                        const std::map<std::int32_t, CPersonRec>& persons, const WatchOptions& options,
                        QDate today) {
     WatchList watch;
-    // Who leads which projects, by the name as the projects give it (letter case ignored).
-    std::unordered_map<QString, QStringList> led;
+    // Who leads which projects, by the name as the projects give it; names that differ only in
+    // letter case are joined below, once per name rather than once per project.
+    std::unordered_map<QString, std::vector<float>> led;
     for (const auto& [status, list] : projects) {
         const bool statusShown = !options.status || *options.status == status;
         for (const WatchProject& project : list) {
             if (!statusShown)
                 continue;
-            led[project.piName.trimmed().toCaseFolded()] << CostCenterText(project.costCenter);
+            led[project.piName].push_back(project.costCenter);
             for (const WatchApprovalSource& a : project.approvals) {
                 if (options.type && (a.type == 0) != (*options.type == 0))
                     continue;
@@ -80,6 +81,9 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
             }
         }
     }
+    std::unordered_map<QString, std::vector<const std::vector<float>*>> ledFolded;
+    for (const auto& [name, costCenters] : led)
+        ledFolded[name.trimmed().toCaseFolded()].push_back(&costCenters);
     std::stable_sort(watch.approvals.begin(), watch.approvals.end(),
                      [today](const WatchApproval& a, const WatchApproval& b) {
                          return SortDays(a.lapse, today) < SortDays(b.lapse, today);
@@ -88,14 +92,22 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
     for (const auto& [id, person] : persons) {
         if (person.Status == 1)
             continue;
-        const auto leads = led.find(person.FullName.trimmed().toCaseFolded());
-        if (options.status && leads == led.end())
+        const auto leads = ledFolded.find(person.FullName.trimmed().toCaseFolded());
+        if (options.status && leads == ledFolded.end())
             continue; // the filter asks for the people of one status's projects
         TrainingLapse training = TrainingLapseOf(person.Review, person.CITI);
         if (!Listed(training.lapse, today, options.days))
             continue;
-        watch.training.push_back({id, person.FullName, std::move(training),
-                                  leads == led.end() ? QString() : leads->second.join(QStringLiteral(", "))});
+        std::vector<float> ledCostCenters;
+        if (leads != ledFolded.end())
+            for (const std::vector<float>* list : leads->second)
+                ledCostCenters.insert(ledCostCenters.end(), list->begin(), list->end());
+        std::sort(ledCostCenters.begin(), ledCostCenters.end());
+        QStringList costCenters;
+        for (const float cc : ledCostCenters)
+            costCenters << CostCenterText(cc);
+        watch.training.push_back(
+            {id, person.FullName, std::move(training), costCenters.join(QStringLiteral(", "))});
     }
     std::stable_sort(watch.training.begin(), watch.training.end(),
                      [today](const WatchTraining& a, const WatchTraining& b) {

@@ -64,7 +64,7 @@ double LeadingNumber(const QString& text) {
     return ParseDecimal(text.mid(start, i - start), value) ? value : 0.0;
 }
 
-int LeadingInt(const QString& text) {
+int LeadingInt(QStringView text) {
     int i = 0;
     const int n = text.size();
     while (i < n &&
@@ -195,7 +195,7 @@ struct LapseDay {
     int day;
 };
 
-LapseDay LapseOf(const QString& date, int years) {
+LapseDay LapseOf(QStringView date, int years) {
     return {LeadingInt(date.right(4)) + years, LeadingInt(date.mid(0, 2)), LeadingInt(date.mid(3, 2))};
 }
 } // namespace

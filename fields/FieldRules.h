@@ -38,7 +38,7 @@ QString FormatMoney(float amount);
 // Reads an amount field's text; false when it holds characters an amount cannot have.
 bool ParseMoney(const QString& text, float& amount);
 // Leading-integer conversion: blanks, one sign, digits; stops at anything else; no digits gives 0.
-int LeadingInt(const QString& text);
+int LeadingInt(QStringView text);
 // Leading decimal conversion, the same under every locale: blanks, one sign, digits with one point,
 // an exponent; stops at anything else. A text that does not begin with a number, or a number too
 // large for a double, gives 0.

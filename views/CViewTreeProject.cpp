@@ -6,7 +6,8 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
-#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <numeric>
 
 namespace novarel {
 namespace {
@@ -33,7 +34,17 @@ CViewTreeProject::CViewTreeProject(QWidget* parent) : QTreeWidget(parent) {
     connect(this, &QWidget::customContextMenuRequested, this, [this] { emit FindProjectRequested(); });
 }
 
-CViewTreeProject::~CViewTreeProject() = default;
+CViewTreeProject::~CViewTreeProject() {
+    DropTakenItems();
+}
+
+void CViewTreeProject::DropTakenItems() {
+    for (NodeItems& node : m_nodes)
+        for (QTreeWidgetItem* item : node.items)
+            if (!item->parent())
+                delete item;
+    m_nodes.clear();
+}
 
 CDoc* CViewTreeProject::Doc() const {
     return static_cast<CDoc*>(GetDocument());
@@ -64,6 +75,7 @@ void CViewTreeProject::BuildTree() {
     // Building is not the user choosing a project; the build's own progress signals still go out.
     const QScopedValueRollback<bool> building(m_building, true);
     m_stopBuild = false;
+    DropTakenItems();
     clear();
     auto* root = new QTreeWidgetItem(this, QStringList{QStringLiteral("Halvern Research")});
     SetItemImages(root, IMG_FOLDER, IMG_FOLDER);
@@ -72,6 +84,7 @@ void CViewTreeProject::BuildTree() {
         auto* item = new QTreeWidgetItem(root, QStringList{QString::fromLatin1(node.text)});
         SetItemImages(item, IMG_FOLDER, IMG_FOLDER);
         nodes.push_back(item);
+        m_nodes.push_back({item, {}, {}, {}, {}, {}});
     }
     // One day for the whole build: every approval is measured against the same today.
     const QDate today = platform::Today();
@@ -85,20 +98,30 @@ void CViewTreeProject::BuildTree() {
         const std::vector<TreeProject> projects = doc->FillStatusNode(kStatusNodes[i].status, today);
         QList<QTreeWidgetItem*> items;
         items.reserve(static_cast<int>(projects.size()));
+        NodeItems& all = m_nodes[i];
+        all.items.reserve(projects.size());
+        all.texts.reserve(projects.size());
+        all.titles.reserve(projects.size());
         for (const TreeProject& project : projects) {
             auto* item = new QTreeWidgetItem(QStringList{project.text});
             SetItemImages(item, project.image, IMG_FOLDER_OPEN);
             item->setData(0, RoleCostCenter, project.costCenter);
             item->setData(0, RoleProjectId, project.projectId);
-            item->setData(0, RoleTitle, project.title);
             items.push_back(item);
+            all.items.push_back(item);
+            all.texts.push_back(project.text);
+            all.titles.push_back(project.title);
         }
         nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
     root->setExpanded(false);
+    for (NodeItems& node : m_nodes) {
+        node.shown.resize(node.items.size());
+        std::iota(node.shown.begin(), node.shown.end(), std::size_t{0});
+    }
     if (!m_filter.isEmpty())
-        ApplyFilter();
+        ApplyFilter(false);
     emit BuildFinished(placed);
 }
 
@@ -106,32 +129,57 @@ void CViewTreeProject::SetFilter(const QString& text) {
     const QString filter = text.trimmed();
     if (filter == m_filter)
         return;
+    // Typing on narrows what is shown: only the items the shorter text matched can match.
+    const bool narrower = !m_filter.isEmpty() && filter.contains(m_filter, Qt::CaseInsensitive);
     m_filter = filter;
-    ApplyFilter();
+    ApplyFilter(narrower);
 }
 
-void CViewTreeProject::ApplyFilter() {
+void CViewTreeProject::ApplyFilter(bool narrower) {
     QTreeWidgetItem* root = Root();
     if (!root)
         return;
+    // Filtering is not the user choosing a project: an item taken out while selected loads nothing.
+    const QScopedValueRollback<bool> building(m_building, true);
+    const QString folded = m_filter.toCaseFolded();
     setUpdatesEnabled(false);
-    for (int n = 0; n < root->childCount(); ++n) {
-        QTreeWidgetItem* node = root->child(n);
-        int shown = 0;
-        for (int i = 0; i < node->childCount(); ++i) {
-            QTreeWidgetItem* item = node->child(i);
-            // The item's text is "cost center -- PI"; the title rides along in its data.
-            const bool match = m_filter.isEmpty() || item->text(0).contains(m_filter, Qt::CaseInsensitive) ||
-                               item->data(0, RoleTitle).toString().contains(m_filter, Qt::CaseInsensitive);
-            if (item->isHidden() == match)
-                item->setHidden(!match);
-            shown += match ? 1 : 0;
+    for (NodeItems& node : m_nodes) {
+        if (!folded.isEmpty() && node.folded.size() != node.items.size()) {
+            // What the filter searches, made once per build when the first text is typed.
+            node.folded.clear();
+            node.folded.reserve(node.items.size());
+            for (std::size_t i = 0; i < node.items.size(); ++i)
+                node.folded.push_back((node.texts[i] + QLatin1Char('\n') + node.titles[i]).toCaseFolded());
+        }
+        // The items stay in their order; those that do not match are taken out of the node in one
+        // step and put back in one step, which a status node of thousands needs (hiding them one
+        // by one costs the view a bookkeeping entry each).
+        std::vector<std::size_t> matched;
+        const auto test = [&](std::size_t i) {
+            if (folded.isEmpty() || node.folded[i].contains(folded))
+                matched.push_back(i);
+        };
+        if (narrower) {
+            for (const std::size_t i : node.shown)
+                test(i);
+        } else {
+            for (std::size_t i = 0; i < node.items.size(); ++i)
+                test(i);
+        }
+        if (matched != node.shown) {
+            QList<QTreeWidgetItem*> items;
+            items.reserve(static_cast<qsizetype>(matched.size()));
+            for (const std::size_t i : matched)
+                items.push_back(node.items[i]);
+            node.node->takeChildren();
+            node.node->addChildren(items);
+            node.shown = std::move(matched);
         }
         // A search opens the status nodes that hold what it found.
-        if (!m_filter.isEmpty())
-            node->setExpanded(shown > 0);
+        if (!folded.isEmpty())
+            node.node->setExpanded(!node.shown.empty());
     }
-    if (!m_filter.isEmpty())
+    if (!folded.isEmpty())
         root->setExpanded(true);
     setUpdatesEnabled(true);
 }
@@ -152,12 +200,11 @@ void CViewTreeProject::SetSelectedItemImage(int image) {
     QTreeWidgetItem* item = selected.first();
     if (item->data(0, RoleProjectId).toInt() != projectId) {
         item = nullptr;
-        for (QTreeWidgetItemIterator it(this); *it && projectId > 0; ++it)
-            if ((*it)->data(0, RoleProjectId).isValid() &&
-                (*it)->data(0, RoleProjectId).toInt() == projectId) {
-                item = *it;
-                break;
-            }
+        // Every project item, also one the filter has taken out of the tree.
+        for (const NodeItems& node : m_nodes)
+            for (QTreeWidgetItem* candidate : node.items)
+                if (!item && projectId > 0 && candidate->data(0, RoleProjectId).toInt() == projectId)
+                    item = candidate;
     }
     if (item)
         SetItemImages(item, image, IMG_FOLDER_OPEN);

@@ -4,6 +4,7 @@
 #include "platform/DocView.h"
 
 #include <QTreeWidget>
+#include <vector>
 
 namespace novarel {
 
@@ -42,8 +43,21 @@ signals:
 private:
     void OnSelectionChanged();
 
-    void ApplyFilter();
+    void ApplyFilter(bool narrower);
+    // Deletes the project items the filter has taken out of the tree.
+    void DropTakenItems();
 
+    // Every project item of each status node, whether the filter shows it or not, with the texts
+    // the filter searches ("cost center -- PI" and the title).
+    struct NodeItems {
+        QTreeWidgetItem* node = nullptr;
+        std::vector<QTreeWidgetItem*> items;
+        std::vector<QString> texts;
+        std::vector<QString> titles;
+        std::vector<QString> folded;    // texts and titles case-folded, made when first needed
+        std::vector<std::size_t> shown; // indexes of the items in the tree, in order
+    };
+    std::vector<NodeItems> m_nodes;
     QString m_filter;
     bool m_building = false;
     bool m_stopBuild = false;

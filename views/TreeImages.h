@@ -19,7 +19,6 @@ enum TreeItemRole {
     RoleImage = Qt::UserRole, // int: image index
     RoleCostCenter,           // float: the project's exact cost center
     RoleProjectId,            // int: the project's id
-    RoleTitle,                // QString: the project's title, for the filter
 };
 
 // Shows the image on the item, and the selected image while it is selected.

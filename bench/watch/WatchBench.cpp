@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     // What one keystroke types: a title fragment letter by letter, then erased.
     const QString typed = QStringLiteral("asthma");
     std::vector<double> refresh, compute, repaint, keystroke;
+    std::vector<std::vector<double>> byKey(static_cast<std::size_t>(typed.size() * 2));
     for (int r = 0; r < runs; ++r) {
         refresh.push_back(Millis([&] { app.Doc()->OnRefresh(); }));
         if (ShownProjects(tree) != all)
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
                     QTest::keyClick(filter, Qt::Key_Backspace);
                 tree->viewport()->repaint();
             }));
+            byKey[static_cast<std::size_t>(k)].push_back(keystroke.back());
             const int shown = ShownProjects(tree);
             if (k == typed.size() - 1 && (shown == 0 || shown == all))
                 Fail("the filter found nothing, or everything");
@@ -166,5 +168,13 @@ int main(int argc, char** argv) {
                 watch->List().training.size());
     Print("watch, compute and show", Summarise(compute), Summarise(refresh), "Refresh (tree build)");
     Print("filter, one keystroke", Summarise(keystroke), Summarise(repaint), "tree repaint alone");
+    std::printf("each keystroke, median ms:");
+    for (std::size_t k = 0; k < byKey.size(); ++k) {
+        const QString shown = k < static_cast<std::size_t>(typed.size())
+                                  ? typed.left(static_cast<int>(k) + 1)
+                                  : typed.left(static_cast<int>(2 * typed.size() - k - 1));
+        std::printf("  \"%s\" %.2f", qPrintable(shown), Summarise(byKey[k]).median);
+    }
+    std::printf("\n");
     return 0;
 }

@@ -169,7 +169,7 @@ TEST(ComplianceWatch, TrainingByTheLaterOfReviewAndCiti) {
         EXPECT_EQ(found->second->training.lapse.DaysLeft(kToday), c.days) << c.name;
     }
     // The projects a person leads, by name whatever its letter case.
-    EXPECT_EQ(byName.at("Smith, Anna")->projects, "5021, 812");
+    EXPECT_EQ(byName.at("Smith, Anna")->projects, "812, 5021");
     EXPECT_EQ(byName.at("Jones, Bea")->projects, "7000.5");
     EXPECT_EQ(byName.at("Blank, Bo")->projects, "");
     EXPECT_EQ(watch.training.front().fullName, "Blank, Bo") << "no date comes first";
@@ -208,6 +208,6 @@ TEST(ComplianceWatch, CsvQuotesAndNeutralisesLikeTheSubjectExport) {
     const QString training = WatchTrainingCsv(all.training, kToday);
     EXPECT_TRUE(training.startsWith("Person,Training,Date,Current Until,Days Left,Projects\r\n"));
     EXPECT_TRUE(training.contains("\"Blank, Bo\",CITI,,,,\r\n")) << training.toStdString();
-    EXPECT_TRUE(training.contains("\"Smith, Anna\",CITI Review,03/15/2007,03/15/2010,0,\"5021, 812\"\r\n"))
+    EXPECT_TRUE(training.contains("\"Smith, Anna\",CITI Review,03/15/2007,03/15/2010,0,\"812, 5021\"\r\n"))
         << training.toStdString();
 }
