@@ -7,7 +7,10 @@
 #include "platform/DialogRunner.h"
 #include "ui_CPeHistoryDlg.h"
 
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <algorithm>
 
 namespace novarel {
 
@@ -54,6 +57,12 @@ void CPeHistoryDlg::LoadHistory() {
                         row.percent, row.start, QString::number(row.peId), row.endDate}));
     }
     FitColumnsToRows(list);
+    // Every column in view: the list is as wide as its columns, and the dialog grows with it.
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (!list->isColumnHidden(c))
+            width += list->header()->sectionSize(c);
+    list->setMinimumWidth(std::max(list->minimumWidth(), width));
     setWindowTitle(QStringLiteral("Percent Effort History for %1").arg(m_name));
 }
 

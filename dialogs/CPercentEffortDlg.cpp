@@ -36,7 +36,8 @@ CPercentEffortDlg::CPercentEffortDlg(QWidget* parent)
     // Typed cost centers are looked up when the box is left; the list's own completion would make a
     // choice the user did not make.
     box->setCompleter(nullptr);
-    box->lineEdit()->installEventFilter(this);
+    // The box, not its line edit, has the focus (the edit hands it on) and hears it go.
+    box->installEventFilter(this);
     connect(box->lineEdit(), &QLineEdit::textEdited, this, [this] {
         m_edited = true;
         m_costCenterFound = false;
@@ -53,7 +54,7 @@ CPercentEffortDlg::CPercentEffortDlg(QWidget* parent)
 
 CPercentEffortDlg::~CPercentEffortDlg() {
     // The box loses the focus as the dialog goes, which must look nothing up then.
-    m_ui->costCenterCombo->lineEdit()->removeEventFilter(this);
+    m_ui->costCenterCombo->removeEventFilter(this);
     disconnect(m_ui->costCenterCombo, nullptr, this, nullptr);
 }
 
@@ -102,7 +103,7 @@ void CPercentEffortDlg::OnInitDialog() {
 
 bool CPercentEffortDlg::eventFilter(QObject* watched, QEvent* event) {
     QComboBox* box = m_ui->costCenterCombo;
-    if (watched == box->lineEdit() && event->type() == QEvent::FocusOut && m_edited && isVisible()) {
+    if (watched == box && event->type() == QEvent::FocusOut && m_edited && isVisible()) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // The box's own list opening, or another window coming forward, is no leaving of the box;
         // nor is going to Cancel, which writes nothing anyway.
