@@ -705,3 +705,23 @@ TEST_F(PersonsProjects, APersonWithoutEffortGetsAnEmptyListAndEnterOrEscapeLoadN
 }
 
 } // namespace
+
+namespace {
+
+// The list shows a fractional cost center rounded; the row still stands for its own project.
+TEST_F(PersonsProjects, ADoubleClickOnARoundedCostCenterLoadsTheProjectOfTheRow) {
+    const auto quarter = fixture::AddProject(admin, {6000.25f, 0, "Lee, Chris", "A quarter cost center"});
+    const auto lee = fixture::Query(admin, "SELECT PersId AS v FROM pers WHERE Username = 'clee'").toInt();
+    fixture::AddEffort(admin, quarter, lee, "Lee", "10", "PI");
+    platform::ScopedDialogScript script;
+    script->When("CLoadProjectDlg", [](QDialog& d) {
+        QTreeWidget& projects = Child<QTreeWidget>(d, "projectList");
+        ASSERT_EQ(Rows(projects, 2), QStringList{"6000|PI"});
+        DoubleClick(projects, projects.visualItemRect(projects.topLevelItem(0)).center());
+    });
+    ShowProjectsOfPerson(*doc, nullptr, "Lee, Chris");
+    EXPECT_EQ(doc->m_Project.ProjectId, quarter);
+    EXPECT_EQ(doc->m_Project.CostCenter, 6000.25f);
+}
+
+} // namespace
