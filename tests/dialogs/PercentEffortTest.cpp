@@ -725,3 +725,35 @@ TEST_F(PersonsProjects, ADoubleClickOnARoundedCostCenterLoadsTheProjectOfTheRow)
 }
 
 } // namespace
+
+namespace {
+
+// Effort rows are written at once; the personnel list shows a row added to the current project
+// also when the staff dialog is then cancelled.
+TEST_F(PersonsProjects, TheProjectsPeopleShowAnEffortAddedEvenWhenTheStaffDialogIsCancelled) {
+    const auto names = [this] {
+        QStringList shown;
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            shown << list->topLevelItem(r)->text(CViewListPers::ColName);
+        shown.sort();
+        return shown;
+    };
+    ASSERT_EQ(names(), QStringList{"Smith, Anna"});
+    platform::ScopedDialogScript script;
+    script->When("CStaffDlg", [](QDialog& d) {
+        test::Click(d, "addButton");
+        test::Press(d, QDialogButtonBox::Cancel);
+    });
+    script->When("CPercentEffortDlg", [](QDialog& d) {
+        Choose(d, "812");
+        test::Type(d, "percentEdit", "5");
+        test::Press(d, QDialogButtonBox::Ok);
+    });
+    OpenStaff(*doc, nullptr, "Lee, Chris");
+    EXPECT_EQ(script->Opened(), (QStringList{"CStaffDlg", "CPercentEffortDlg"}));
+    EXPECT_TRUE(script->LeftOpen().isEmpty());
+    EXPECT_EQ(names(), (QStringList{"Lee, Chris", "Smith, Anna"}));
+    EXPECT_TRUE(recorder->Texts().isEmpty());
+}
+
+} // namespace
