@@ -108,3 +108,13 @@ std::set<std::string> Logins(MyADO& admin, const Dove& dove);
 void DropPostgresLogins(const std::vector<std::string>& names);
 
 } // namespace fixture
+
+// What a procedure receives, seen from inside the database (embedded engine only).
+namespace fixture {
+
+// From now on every call of the procedure also writes the values it received into the table
+// sent_<procedure>: one row per call, in call order, one column per parameter, named as declared.
+// The procedure goes on doing its own work.
+void RecordCalls(MyADO& admin, const std::string& procedure);
+
+} // namespace fixture
