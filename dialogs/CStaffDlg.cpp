@@ -1,8 +1,13 @@
 #include "CStaffDlg.h"
 
+#include "CPeHistoryDlg.h"
+#include "CPercentEffortDlg.h"
+#include "PersonEfforts.h"
 #include "ReportList.h"
+#include "document/EffortStore.h"
 #include "document/PersonStore.h"
 #include "fields/DateFields.h"
+#include "platform/DialogRunner.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
 #include "ui_CStaffDlg.h"
@@ -11,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -21,6 +27,8 @@ namespace {
 
 constexpr const char* kWriteError = "Write error on table Pers!";
 constexpr const char* kPasswordSetting = "InitialLoginPassword";
+constexpr const char* kNoSelection = "Please highlight a selection!";
+constexpr const char* kDeleteError = "There was an error in the delete process!";
 
 // The user-name box takes letters in upper case, whatever is typed or pasted.
 class UpperCaseValidator : public QValidator {
@@ -55,15 +63,18 @@ CStaffDlg::CStaffDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
         LoadPersonByUserName(users->itemText(index));
     });
 
-    // The effort rows are read and changed through the percent-effort dialogs, which these buttons
-    // and a double-click on a row open; until they are here the buttons are off.
-    for (QPushButton* button : {m_ui->addButton, m_ui->editButton, m_ui->deleteButton, m_ui->peHistoryButton})
-        button->setEnabled(false);
+    connect(m_ui->addButton, &QPushButton::clicked, this, &CStaffDlg::OnAddEffort);
+    connect(m_ui->editButton, &QPushButton::clicked, this, &CStaffDlg::OnEditEffort);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStaffDlg::OnDeleteEffort);
+    connect(m_ui->peHistoryButton, &QPushButton::clicked, this, &CStaffDlg::OnPeHistory);
+    // A double-click anywhere in the effort list acts on the row selected, as the row's own does.
+    m_ui->effortList->viewport()->installEventFilter(this);
 }
 
 CStaffDlg::~CStaffDlg() {
     // Hiding the dialog as it goes takes the focus from the box, which must not load anybody then.
     disconnect(m_ui->userNameCombo, nullptr, this, nullptr);
+    m_ui->effortList->viewport()->removeEventFilter(this);
 }
 
 QTreeWidget* CStaffDlg::EffortList() const {
@@ -91,6 +102,11 @@ void CStaffDlg::DoDataExchange(platform::CDataExchange* pDX) {
 }
 
 bool CStaffDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->effortList->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        OnEffortDoubleClick();
+        return true;
+    }
     // Enter on a user name of the list loads that person, and only that: it is not also OK, which
     // would save the person just loaded. Enter on any other text is OK, as anywhere in the dialog.
     if (watched == m_ui->userNameCombo->lineEdit() && event->type() == QEvent::KeyPress) {
@@ -280,6 +296,7 @@ bool CStaffDlg::ReadAndSave() {
         return false;
     if (m_refresh)
         m_refresh();
+    m_effortsChanged = false; // the refresh has read them
     return true;
 }
 
@@ -315,6 +332,94 @@ void CStaffDlg::FillEfforts() {
 
 void CStaffDlg::ClearEfforts() {
     m_ui->effortList->clear();
+}
+
+} // namespace novarel
+
+namespace novarel {
+
+void CStaffDlg::OnAddEffort() {
+    const bool read = UpdateData(true);
+    if (m_persId < 1) {
+        // The row needs the person's id: a person not yet in the database is saved first. The
+        // duplicate question is not asked: the form is what the user wants to give the effort to.
+        if (!read || !SavePerson())
+            return;
+    }
+    CStaffDlg::ProjectIds project;
+    if (m_currentProject)
+        project = m_currentProject();
+    CPercentEffortDlg dlg(this);
+    dlg.SetSession(m_ado);
+    dlg.SetMode(CPercentEffortDlg::ModeAdd);
+    dlg.SetPersId(m_persId);
+    dlg.SetLastName(m_lastName);
+    dlg.SetProjectId(project.projectId);
+    dlg.SetGrantId(project.grantId);
+    dlg.SetEffortId(-1);
+    if (platform::RunDialog(dlg) == QDialog::Accepted)
+        m_effortsChanged = true;
+    LoadPersonByUserName(m_userName);
+}
+
+void CStaffDlg::OnEditEffort() {
+    QTreeWidget* list = m_ui->effortList;
+    const int mark = SelectionMark(list);
+    if (mark < 0) {
+        platform::MessageBox(QString::fromLatin1(kNoSelection), platform::MessageKind::OkStop);
+        return;
+    }
+    // The row is what is edited: a date of the person's that does not read stops nothing here.
+    UpdateData(true);
+    const QTreeWidgetItem* row = list->topLevelItem(mark);
+    CPercentEffortDlg dlg(this);
+    dlg.SetSession(m_ado);
+    dlg.SetMode(CPercentEffortDlg::ModeEdit);
+    dlg.SetPersId(m_persId);
+    dlg.SetLastName(m_lastName);
+    dlg.SetCostCenter(row->text(EffortColCostCenter));
+    dlg.SetPosition(row->text(EffortColPosition));
+    dlg.SetTime(row->text(EffortColPercent));
+    dlg.SetStart(row->text(EffortColStart));
+    dlg.SetProjectId(row->text(EffortColProjectId).toInt());
+    dlg.SetGrantId(row->text(EffortColGrantId).toInt());
+    dlg.SetEffortId(row->text(EffortColPeId).toInt());
+    if (platform::RunDialog(dlg) == QDialog::Accepted)
+        m_effortsChanged = true;
+    LoadPersonByUserName(m_userName);
+}
+
+void CStaffDlg::OnDeleteEffort() {
+    QTreeWidget* list = m_ui->effortList;
+    const int mark = SelectionMark(list);
+    if (mark < 0) {
+        platform::MessageBox(QString::fromLatin1(kNoSelection), platform::MessageKind::OkStop);
+        return;
+    }
+    const std::int32_t peId = list->topLevelItem(mark)->text(EffortColPeId).toInt();
+    if (!m_ado || !store::DeleteEffort(*m_ado, peId))
+        platform::MessageBox(QString::fromLatin1(kDeleteError), platform::MessageKind::OkStop);
+    else
+        m_effortsChanged = true;
+    LoadPersonByUserName(m_userName);
+}
+
+void CStaffDlg::OnPeHistory() {
+    CPeHistoryDlg dlg(this);
+    dlg.SetSession(m_ado);
+    dlg.SetPersId(m_persId);
+    dlg.SetPersonName(QStringLiteral("%1 %2").arg(m_firstName, m_lastName));
+    platform::RunDialog(dlg);
+}
+
+void CStaffDlg::OnEffortDoubleClick() {
+    QTreeWidget* list = m_ui->effortList;
+    const int mark = SelectionMark(list);
+    if (mark < 0)
+        return;
+    if (m_loadProject)
+        m_loadProject(RowCostCenter(list->topLevelItem(mark)));
+    OnOK();
 }
 
 } // namespace novarel

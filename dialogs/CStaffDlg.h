@@ -8,6 +8,7 @@
 #include "platform/DataExchange.h"
 
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -35,6 +36,14 @@ public:
     using PersonTableLoader = std::function<std::vector<CPersonRec>()>;
     // Fills the effort list with the current effort rows of the person of that full name.
     using EffortFiller = std::function<void(const QString& fullName, QTreeWidget* list)>;
+    // The current project's ids, which a new effort row starts with.
+    struct ProjectIds {
+        std::int32_t projectId = -1;
+        std::int32_t grantId = -1;
+    };
+    using CurrentProject = std::function<ProjectIds()>;
+    // Loads the project of a cost center into the main window.
+    using ProjectLoader = std::function<void(float costCenter)>;
 
     explicit CStaffDlg(QWidget* parent = nullptr);
     ~CStaffDlg() override;
@@ -47,6 +56,8 @@ public:
     // After OK or Save: the current project's personnel and the views.
     void SetRefresher(std::function<void()> refresh) { m_refresh = std::move(refresh); }
     void SetEffortFiller(EffortFiller filler) { m_fillEfforts = std::move(filler); }
+    void SetCurrentProject(CurrentProject current) { m_currentProject = std::move(current); }
+    void SetProjectLoader(ProjectLoader loader) { m_loadProject = std::move(loader); }
     // A full name ("last, first", letter case ignored) preselects that person; empty opens blank.
     void SetFullName(const QString& fullName) { m_fullName = fullName; }
 
@@ -61,6 +72,9 @@ public:
     const QString& NihTraining() const { return m_nih; }
     const QString& OtherTraining() const { return m_others; }
     int StatusIndex() const { return m_status; }
+    // True when effort rows were added, changed or ended since the document's personnel was last
+    // refreshed (OK and Save refresh it).
+    bool EffortsChanged() const { return m_effortsChanged; }
     QTreeWidget* EffortList() const;
 
     // The effort list's columns, the user names, and the preselected person if any.
@@ -81,6 +95,17 @@ public:
     // Writes the members to the database; false (with nothing shown) when a name is empty, and
     // false after "Write error on table Pers!" when the write failed.
     bool SavePerson();
+
+    // The effort buttons. Add saves a person not yet saved first (without the duplicate question)
+    // and opens Percent Effort for a new row; Edit opens it on the selected row; Delete ends the
+    // selected row at once. Each reloads the person and the effort list afterwards.
+    void OnAddEffort();
+    void OnEditEffort();
+    void OnDeleteEffort();
+    // The person's effort history.
+    void OnPeHistory();
+    // A double-click on the effort list: loads the selected row's project, then does what OK does.
+    void OnEffortDoubleClick();
 
     void DoDataExchange(platform::CDataExchange* pDX) override;
 
@@ -104,6 +129,9 @@ private:
     PersonTableLoader m_loadPersons;
     std::function<void()> m_refresh;
     EffortFiller m_fillEfforts;
+    CurrentProject m_currentProject;
+    ProjectLoader m_loadProject;
+    bool m_effortsChanged = false;
 
     std::int32_t m_persId = -1;
     QString m_fullName;

@@ -1,6 +1,7 @@
 #include "Staff.h"
 
 #include "CStaffDlg.h"
+#include "PersonEfforts.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 
@@ -16,7 +17,18 @@ void OpenStaff(CDoc& doc, QWidget* parent, const QString& fullName) {
     });
     dlg.SetRefresher([&doc] { doc.RefreshProjectPersons(); });
     dlg.SetFullName(fullName);
+    dlg.SetEffortFiller([&doc](const QString& name, QTreeWidget* list) {
+        LoadPersonEfforts(doc, name, list, store::EffortColumnsFull);
+    });
+    dlg.SetCurrentProject([&doc] {
+        return CStaffDlg::ProjectIds{doc.m_Project.ProjectId, doc.m_Project.GrantId};
+    });
+    dlg.SetProjectLoader([&doc](float costCenter) { doc.LoadProjectOfCostCenter(costCenter); });
     platform::RunDialog(dlg);
+    // Effort rows written since the last OK or Save may be the current project's: its personnel
+    // shows them now, also after Cancel.
+    if (dlg.EffortsChanged())
+        doc.RefreshProjectPersons();
 }
 
 } // namespace novarel

@@ -119,6 +119,11 @@ public:
     // The current project's approvals and title as the watch should know them now.
     void NoteProjectForWatch();
 
+    // Percent effort's part (CDocEffort.cpp): loads the project of a cost center that an effort row
+    // names, asking the database for one the cost-center table lacks (a project made since the tree
+    // was built). 0 when no project has it.
+    int LoadProjectOfCostCenter(float costCenter);
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);

@@ -6,6 +6,7 @@
 #include "CViewTreeProject.h"
 #include "dialogs/FindProject.h"
 #include "dialogs/IrbRegister.h"
+#include "dialogs/LoadProject.h"
 #include "dialogs/ReleaseSubjects.h"
 #include "dialogs/Staff.h"
 #include "document/CDoc.h"
@@ -343,6 +344,8 @@ void CMainFrame::CreateClientArea() {
     m_personnel = new CViewListPers;
     m_personnel->setObjectName(QStringLiteral("personnelPane"));
     m_doc->AddView(m_personnel);
+    connect(m_personnel, &CViewListPers::ShowProjectsRequested, this,
+            [this](const QString& fullName) { ShowProjectsOfPerson(*m_doc, this, fullName); });
 
     m_right = platform::MakeSplitter(Qt::Vertical, nullptr, {{m_tabs, 400}, {m_personnel, 150}});
     m_right->setStretchFactor(0, 1);

@@ -381,3 +381,35 @@ std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& fi
 }
 
 } // namespace fixture
+
+namespace fixture {
+
+void RecordCalls(MyADO& admin, const std::string& procedure) {
+    if (!IsEmbedded(admin))
+        throw std::logic_error("RecordCalls works on the embedded engine only");
+    const std::string where = " FROM vx_procedure WHERE name = '" + procedure + "'";
+    const QString params = Query(admin, "SELECT params AS v" + where);
+    const QString body = Query(admin, "SELECT body AS v" + where);
+    if (body.isEmpty())
+        throw std::logic_error("no procedure " + procedure);
+    QStringList names;
+    for (const QString& name : params.split(',', Qt::SkipEmptyParts))
+        names << name.trimmed().remove('@');
+    const QString table = "sent_" + QString::fromStdString(procedure);
+    Query(admin, QStringLiteral("CREATE TABLE %1 (seq INTEGER PRIMARY KEY AUTOINCREMENT, %2)")
+                     .arg(table, names.join(", "))
+                     .toStdString());
+    QStringList markers;
+    for (const QString& name : names)
+        markers << "@" + name;
+    const QString recorded = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);\n%4")
+                                 .arg(table, names.join(", "), markers.join(", "), body);
+    admin.RemoveParams();
+    admin.BindStringParam("@body", recorded.toStdString());
+    admin.BindStringParam("@name", procedure);
+    const int ok = admin.RunTextQuery("UPDATE vx_procedure SET body = ? WHERE name = ?");
+    admin.RemoveParams();
+    Check(ok, "recording the calls");
+}
+
+} // namespace fixture

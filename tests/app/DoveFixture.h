@@ -112,3 +112,13 @@ std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& fi
                               const QString& review, const QString& nih = "06/01/2009");
 
 } // namespace fixture
+
+// What a procedure receives, seen from inside the database (embedded engine only).
+namespace fixture {
+
+// From now on every call of the procedure also writes the values it received into the table
+// sent_<procedure>: one row per call, in call order, one column per parameter, named as declared.
+// The procedure goes on doing its own work.
+void RecordCalls(MyADO& admin, const std::string& procedure);
+
+} // namespace fixture

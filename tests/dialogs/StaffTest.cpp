@@ -180,8 +180,9 @@ TEST_F(StaffDialog, OpensOnTheFullNameInAnyLetterCaseOrBlank) {
     EXPECT_EQ(efforts.headerItem()->text(3), "Start");
     for (int c = 4; c < 7; ++c)
         EXPECT_TRUE(efforts.isColumnHidden(c));
+    // The effort buttons work on the list (the percent-effort tests drive them).
     for (const char* button : {"addButton", "editButton", "deleteButton", "peHistoryButton"})
-        EXPECT_FALSE(Child<QPushButton>(*dlg, button).isEnabled()) << button;
+        EXPECT_TRUE(Child<QPushButton>(*dlg, button).isEnabled()) << button;
 
     for (const QString& name : {QString(), QString("Nobody, Nina")}) {
         auto blank = Open(name);

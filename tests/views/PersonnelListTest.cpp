@@ -260,7 +260,7 @@ TEST_F(PersonnelList, ARightClickAsksForThePersonsProjects) {
     RightClick(RowCenter(RowOf("Adams, Zoe")));
     ASSERT_EQ(projects.count(), 1);
     EXPECT_EQ(projects.at(0).at(0).toString(), "Adams, Zoe");
-    EXPECT_TRUE(script->Opened().isEmpty());
+    EXPECT_EQ(script->Opened(), QStringList{"CLoadProjectDlg"}); // the main window shows them
 
     // Below the rows: no selection, no request.
     list->clearSelection();
