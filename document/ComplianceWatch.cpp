@@ -52,7 +52,7 @@ QString TrainingText(const TrainingLapse& training) {
     return training.which == TrainingLapse::Review ? QStringLiteral("CITI Review") : QStringLiteral("CITI");
 }
 
-QString CostCenterText(float costCenter) {
+QString TreeCostCenterText(float costCenter) {
     const double cc = costCenter;
     return QString::asprintf(cc - std::trunc(cc) == 0.0 ? "%.0f" : "%.1f", cc);
 }
@@ -105,7 +105,7 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
         std::sort(ledCostCenters.begin(), ledCostCenters.end());
         QStringList costCenters;
         for (const float cc : ledCostCenters)
-            costCenters << CostCenterText(cc);
+            costCenters << TreeCostCenterText(cc);
         watch.training.push_back(
             {id, person.FullName, std::move(training), costCenters.join(QStringLiteral(", "))});
     }
@@ -138,7 +138,7 @@ QString WatchApprovalsCsv(const std::vector<WatchApproval>& rows, QDate today) {
         CsvLine({QStringLiteral("Cost Center"), QStringLiteral("Title"), QStringLiteral("Type"),
                  QStringLiteral("Approved"), QStringLiteral("Current Until"), QStringLiteral("Days Left")});
     for (const WatchApproval& a : rows)
-        out += CsvLine({CostCenterText(a.costCenter), a.title, ApprovalTypeText(a.type), a.date,
+        out += CsvLine({TreeCostCenterText(a.costCenter), a.title, ApprovalTypeText(a.type), a.date,
                         LastDayText(a.lapse), DaysLeftText(a.lapse, today)});
     return out;
 }

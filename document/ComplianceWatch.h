@@ -78,7 +78,7 @@ QString LastDayText(const Lapse& lapse);
 // Days left as a number; empty when the row has no date.
 QString DaysLeftText(const Lapse& lapse, QDate today);
 // A cost center as the tree shows it: whole numbers without decimals, else one decimal.
-QString CostCenterText(float costCenter);
+QString TreeCostCenterText(float costCenter);
 
 // The watch over the projects (by grant status) and the person table. Persons of status 1
 // (inactive) are left out: they work on nothing.

@@ -99,7 +99,7 @@ public:
             return {};
         switch (index.column()) {
         case ColCostCenter:
-            return CostCenterText(a->costCenter);
+            return TreeCostCenterText(a->costCenter);
         case ColTitle:
             return a->title;
         case ColType:
