@@ -74,6 +74,12 @@ public:
     virtual std::shared_ptr<const ResultRows> Execute(CommandKind kind, const std::string& text,
                                                       const std::vector<BoundValue>& params,
                                                       std::vector<ProviderError>& errors) = 0;
+    // A read snapshot (vellumox::ReadSnapshot): the commands until EndSnapshot read the database
+    // as it was when it began, and a command that would write is refused. Begin returns false
+    // when the engine has no such transaction (nothing begun) and throws ComError (with the
+    // provider errors appended) when one could not be begun; End never fails.
+    virtual bool BeginSnapshot(std::vector<ProviderError>& errors) = 0;
+    virtual void EndSnapshot() noexcept = 0;
 };
 
 // ASCII letters compared without case; column and procedure names are matched this way.
