@@ -2,6 +2,7 @@
 
 #include "sqlite/SqliteFunctions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sodium.h>
 
@@ -97,6 +98,7 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        SizeCache(file);
         if (RegisterFunctions(m_db) != SQLITE_OK)
             Fail("Cannot register the database functions: " + ErrorText(), kConnectFailed);
         sqlite3_set_authorizer(m_db, &SqliteSession::Authorize, this);
@@ -107,6 +109,22 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
         Close();
         throw;
     }
+}
+
+void SqliteSession::SizeCache(const std::filesystem::path& file) {
+    // A page cache that holds the whole file, so that a series of reads (the project tree reads
+    // every project) finds its pages in memory instead of reading them again from the system. It
+    // fills only as pages are read, up to a bound that keeps a very large file from taking the
+    // memory of the machine; the engine's default is about 2 MB.
+    constexpr std::uintmax_t kDefaultKib = 2000;
+    constexpr std::uintmax_t kMostKib = 64 * 1024;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return;
+    const std::uintmax_t kib = std::clamp<std::uintmax_t>(bytes / 1024 + bytes / 4096, kDefaultKib, kMostKib);
+    const std::string pragma = "PRAGMA cache_size = -" + std::to_string(kib);
+    sqlite3_exec(m_db, pragma.c_str(), nullptr, nullptr, nullptr);
 }
 
 SqliteSession::~SqliteSession() {

@@ -6,6 +6,7 @@
 #include "sqlite/SqliteStatement.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -54,6 +55,7 @@ private:
     };
 
     void Close();
+    void SizeCache(const std::filesystem::path& file);
     [[noreturn]] void Fail(const std::string& message, std::int32_t code);
     [[noreturn]] void FailStatement(const std::string& message);
     void CheckLogin(const std::string& user, const std::string& password);
