@@ -246,7 +246,7 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
     rc = SQLGetData(m_stmt, column, SQL_C_WCHAR, m_textBuffer.data(), bytes, &indicator);
     if (rc == SQL_NO_DATA) {
         rc = SQL_SUCCESS;
-        value = engine::Value::Txt({});
+        engine::SetText(value, {});
         return;
     }
     if (!SQL_SUCCEEDED(rc) || indicator == SQL_NULL_DATA)
@@ -254,7 +254,8 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
     if (indicator != SQL_NO_TOTAL && indicator < bytes) {
         // The usual case: the whole text in one piece, converted straight from the buffer.
         const auto length = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-        value = engine::Value::Txt(ToUtf8(std::u16string_view(chars, length)));
+        value.kind = engine::Value::Kind::Text;
+        ToUtf8(std::u16string_view(chars, length), value.text);
         return;
     }
     m_longText.assign(chars, room);
@@ -271,14 +272,14 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
         if (whole)
             break;
     }
-    value = engine::Value::Txt(ToUtf8(m_longText));
+    value.kind = engine::Value::Kind::Text;
+    ToUtf8(m_longText, value.text);
 }
 
 std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
-    auto rows = std::make_shared<engine::ResultRows>();
+    std::shared_ptr<engine::ResultRows> rows = m_rows.Take();
     rows->columns = m_columnNames;
     const std::size_t columns = m_columnKinds.size();
-    rows->cells.reserve(columns);
     if (m_textBuffer.empty())
         m_textBuffer.resize(256);
     SQLRETURN rc;
@@ -286,27 +287,28 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
         for (std::size_t i = 0; i < columns; ++i) {
             const auto c = static_cast<SQLUSMALLINT>(i + 1);
             SQLLEN indicator = 0;
-            engine::Value& value = rows->cells.emplace_back();
+            engine::Value& value = rows->NextCell();
+            engine::SetNull(value);
             switch (m_columnKinds[i]) {
             case FetchAs::Integer: {
                 SQLBIGINT number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_SBIGINT, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Int(number);
+                    engine::SetInt(value, number);
                 break;
             }
             case FetchAs::Real: {
                 SQLREAL number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_FLOAT, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Flt(number);
+                    engine::SetDouble(value, number, engine::Value::Kind::Real);
                 break;
             }
             case FetchAs::Double: {
                 SQLDOUBLE number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_DOUBLE, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Dbl(number);
+                    engine::SetDouble(value, number);
                 break;
             }
             case FetchAs::Text:
@@ -319,6 +321,7 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
     }
     if (rc != SQL_NO_DATA)
         Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
+    rows->Finish();
     return rows;
 }
 

@@ -87,6 +87,7 @@ private:
     std::vector<SQLLEN> m_paramIndicators;
     std::vector<SQLWCHAR> m_textBuffer;
     std::u16string m_longText;
+    engine::RowsPool m_rows;
 };
 
 std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,

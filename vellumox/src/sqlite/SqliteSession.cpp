@@ -55,19 +55,22 @@ bool IsOnlyBlankOrComment(std::string_view text) {
     return true;
 }
 
-engine::Value CellValue(sqlite3_stmt* statement, int column) {
+void ReadCell(sqlite3_stmt* statement, int column, engine::Value& cell) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return engine::Value::Int(sqlite3_column_int64(statement, column));
+        engine::SetInt(cell, sqlite3_column_int64(statement, column));
+        return;
     case SQLITE_FLOAT:
-        return engine::Value::Dbl(sqlite3_column_double(statement, column));
+        engine::SetDouble(cell, sqlite3_column_double(statement, column));
+        return;
     case SQLITE_NULL:
-        return {};
+        engine::SetNull(cell);
+        return;
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const int size = sqlite3_column_bytes(statement, column);
-        return engine::Value::Txt(text != nullptr ? std::string(text, static_cast<std::size_t>(size))
-                                                  : std::string());
+        engine::SetText(cell, text != nullptr ? std::string_view(text, static_cast<std::size_t>(size))
+                                              : std::string_view());
     }
     }
 }
@@ -498,18 +501,20 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
         const int columns = sqlite3_column_count(handle);
         std::shared_ptr<engine::ResultRows> rows;
         if (columns > 0) {
-            rows = std::make_shared<engine::ResultRows>();
-            rows->columns.reserve(static_cast<std::size_t>(columns));
+            rows = step.rows.Take();
+            rows->columns.resize(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 const char* name = sqlite3_column_name(handle, c);
-                rows->columns.emplace_back(name != nullptr ? name : "");
+                rows->columns[static_cast<std::size_t>(c)] = name != nullptr ? name : "";
             }
         }
         int rc;
         while ((rc = sqlite3_step(handle)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
-                rows->cells.push_back(CellValue(handle, c));
+                ReadCell(handle, c, rows->NextCell());
         }
+        if (rows)
+            rows->Finish();
         if (rc != SQLITE_DONE) {
             const std::string message = ErrorText();
             sqlite3_reset(handle);

@@ -37,6 +37,7 @@ private:
         std::vector<std::size_t> sources; // bound value for each of the statement's parameters
         bool writes = false;              // may change the database
         bool control = false;             // begins or ends a transaction or savepoint, attaches or detaches
+        engine::RowsPool rows;
     };
     // A procedure body or a text command, prepared statement by statement as it first runs
     // (a later statement may use what an earlier one created) and reused afterwards.
