@@ -102,9 +102,6 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
         SizeCache(file);
-        // Reads through a memory map of the file: a page the cache lacks is read where it lies,
-        // without a system call and a copy. The map covers the file as it grows, up to the bound.
-        sqlite3_exec(m_db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
         if (RegisterFunctions(m_db) != SQLITE_OK)
             Fail("Cannot register the database functions: " + ErrorText(), kConnectFailed);
         sqlite3_set_authorizer(m_db, &SqliteSession::Authorize, this);
