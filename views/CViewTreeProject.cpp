@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QScopedValueRollback>
 #include <QTreeWidgetItemIterator>
+#include <optional>
+#include <vellumox/Session.h>
 
 namespace novarel {
 namespace {
@@ -75,6 +77,12 @@ void CViewTreeProject::BuildTree() {
     }
     // One day for the whole build: every approval is measured against the same today.
     const QDate today = platform::Today();
+    // One read of the database for the whole build: every node sees the same projects, and the
+    // embedded engine takes its file's read lock once instead of once per call. It ends before
+    // the build is announced finished, so that what follows may write.
+    std::optional<vellumox::ReadSnapshot> snapshot;
+    if (doc)
+        snapshot.emplace(doc->m_ADO);
     int placed = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         emit BuildProgress(placed, nodes[i]->text(0));
@@ -95,6 +103,7 @@ void CViewTreeProject::BuildTree() {
         nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
+    snapshot.reset();
     root->setExpanded(false);
     emit BuildFinished(placed);
 }
