@@ -8,8 +8,9 @@
 
 namespace novarel {
 namespace {
-// How often the tree reports progress while it fills one status node.
-constexpr int kProgressEvery = 256;
+// How often the tree reports progress while it fills one status node; the window repaints it on a
+// clock of its own, so a report costs little.
+constexpr int kProgressEvery = 64;
 } // namespace
 
 std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) {

@@ -385,6 +385,11 @@ void CMainFrame::OnBuildProgress(int projects, const QString& status) {
 }
 
 void CMainFrame::ShowBuildProgress(int projects) {
+    // Repainted on a clock rather than per report: a short build is not slowed by painting it, and a
+    // long one still shows it going on. The first report of a build shows at once.
+    if (m_progressShown.isValid() && m_progressShown.elapsed() < m_progressInterval)
+        return;
+    m_progressShown.start();
     m_progress->show();
     statusBar()->showMessage(QStringLiteral("Loading projects: %1 (%2)").arg(m_progressStatus).arg(projects));
     // Keep the window painted during a long build; the user's input waits until it is done.
@@ -393,6 +398,7 @@ void CMainFrame::ShowBuildProgress(int projects) {
 
 void CMainFrame::OnBuildFinished(int) {
     m_projectsPlaced = 0;
+    m_progressShown.invalidate();
     m_progress->hide();
     statusBar()->clearMessage();
 }

@@ -4,6 +4,7 @@
 
 #include "CViewListPers.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <functional>
@@ -79,6 +80,9 @@ public:
     // Shows the compliance watch pane and brings it to the front.
     void ShowWatch();
 
+    // How often the tree build's progress is repainted at most, in milliseconds (0: at every report).
+    void SetProgressInterval(int milliseconds) { m_progressInterval = milliseconds; }
+
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);
     void OnFilePrintSetup();
@@ -116,6 +120,8 @@ private:
     QProgressBar* m_progress = nullptr;
     int m_projectsPlaced = 0;
     QString m_progressStatus;
+    QElapsedTimer m_progressShown; // since the progress was last repainted
+    int m_progressInterval = 100;
     QSet<QObject*> m_noTipButtons;
     CViewComplianceWatch* m_watch = nullptr;
     QDockWidget* m_watchDock = nullptr;

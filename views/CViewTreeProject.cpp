@@ -8,6 +8,8 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <vellumox/Session.h>
 
 namespace novarel {
 namespace {
@@ -88,6 +90,12 @@ void CViewTreeProject::BuildTree() {
     }
     // One day for the whole build: every approval is measured against the same today.
     const QDate today = platform::Today();
+    // One read of the database for the whole build: every node sees the same projects, and the
+    // embedded engine takes its file's read lock once instead of once per call. It ends before
+    // the build is announced finished, so that what follows may write.
+    std::optional<vellumox::ReadSnapshot> snapshot;
+    if (doc)
+        snapshot.emplace(doc->m_ADO);
     int placed = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         emit BuildProgress(placed, nodes[i]->text(0));
@@ -115,6 +123,7 @@ void CViewTreeProject::BuildTree() {
         nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
+    snapshot.reset();
     root->setExpanded(false);
     for (NodeItems& node : m_nodes) {
         node.shown.resize(node.items.size());

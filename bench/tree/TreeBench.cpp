@@ -1,7 +1,14 @@
-// Time from a successful sign-in to the filled project tree (the person table and the tree built
-// from the database, one uspGetCCbyStatus per status and one uspGetCertApprovalbyProjectId per
-// project), against one query that reads the same rows joined, on the same database in the same
-// run. Usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]
+// Refresh of the project tree (one uspGetCCbyStatus per status and one uspGetCertApprovalbyProjectId
+// per project, the compliance images, the cost-center table and the tree's items) against one query
+// that reads the same rows joined, on the same database in the same run, alternated. The runs of one
+// database happen in a child process after a real sign-in, so that its peak and steady memory are
+// the program's own. Every timed call is checked: no session report, every call made, the tree
+// holding every project, the joined read returning every row; a failed check fails the benchmark.
+//
+// Usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]
+//        tree_bench --child --server S --user U [--runs R] [--driver D]   (password in
+//                   NOVAREL_BENCH_PASSWORD; prints "key value" lines, for bench_compare too)
+#include "BenchSupport.h"
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
@@ -15,23 +22,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <novarel_db/DatabaseCreator.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 #include <string>
 #include <vector>
+#include <vellumox/Session.h>
 
 using namespace novarel;
+using namespace novarel::bench;
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double Seconds(const std::function<void()>& work) {
     const auto start = Clock::now();
@@ -39,17 +39,20 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Target {
-    std::string name;
-    std::string server, user, password;
-};
+// One number a query returns in its column "n".
+int Count(MyADO& ado, const char* sql) {
+    if (ado.RunTextQuery(sql) != 1 || ado.IsEOF() != 0)
+        Fail(std::string("count failed: ") + sql);
+    return ado.GetIntField("n");
+}
 
-// The same rows the tree reads, in one query.
+// The same rows the tree reads, in one query; returns the number of rows read.
 int ReadJoined(MyADO& ado) {
-    ado.RunTextQuery("SELECT p.ProjectId, p.CC, p.PiName, p.Status, coalesce(a.Type, -1) AS Type, "
-                     "a.ApprovalDate, a.Name "
-                     "FROM projects p LEFT JOIN approvals a ON a.ProjectId = p.ProjectId "
-                     "ORDER BY p.Status, p.CC, p.ProjectId");
+    if (ado.RunTextQuery("SELECT p.ProjectId, p.CC, p.PiName, p.Status, coalesce(a.Type, -1) AS Type, "
+                         "a.ApprovalDate, a.Name "
+                         "FROM projects p LEFT JOIN approvals a ON a.ProjectId = p.ProjectId "
+                         "ORDER BY p.Status, p.CC, p.ProjectId") != 1)
+        Fail("the joined read failed");
     int rows = 0;
     while (ado.IsEOF() == 0) {
         ado.GetIntField("ProjectId");
@@ -64,73 +67,118 @@ int ReadJoined(MyADO& ado) {
     return rows;
 }
 
-struct Result {
-    double tree = 0, joined = 0;
-    int projects = 0, approvals = 0;
+int TreeProjects(CViewTreeProject* tree) {
+    QTreeWidgetItem* root = tree->Root();
+    int projects = 0;
+    for (int s = 0; root && s < root->childCount(); ++s)
+        projects += root->child(s)->childCount();
+    return projects;
+}
+
+// The login dialog answers at once with the target's credentials; a second showing (the sign-in
+// failed) is cancelled, which ends the program with status 1.
+class SignInRunner : public platform::DialogRunner {
+public:
+    explicit SignInRunner(const Target& target) : m_target(target) {}
+    int Run(QDialog& dialog) override {
+        if (m_shown++ > 0)
+            return QDialog::Rejected;
+        auto& dlg = dynamic_cast<CLoginDlg&>(dialog);
+        dlg.SetUserName(QString::fromStdString(m_target.user));
+        dlg.SetPassword(QString::fromStdString(m_target.password));
+        dlg.SetServer(QString::fromStdString(m_target.server));
+        return QDialog::Accepted;
+    }
+
+private:
+    const Target& m_target;
+    int m_shown = 0;
 };
 
-Result Measure(const Target& t, int runs) {
-    Result r;
+// The child: signs in as the program does, then alternates Refresh and the joined read.
+int Child(const Target& t, const std::string& driver, int runs) {
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
     auto options = vellumox::GetOptions(doc->m_ADO);
-    options.odbcDriver = "PostgreSQL Unicode";
-    vellumox::SetOptions(doc->m_ADO, options);
-    // The login dialog answers at once with the target's credentials.
-    class SignInRunner : public platform::DialogRunner {
-    public:
-        explicit SignInRunner(const Target& target) : m_target(target) {}
-        int Run(QDialog& dialog) override {
-            auto& dlg = dynamic_cast<CLoginDlg&>(dialog);
-            dlg.SetUserName(QString::fromStdString(m_target.user));
-            dlg.SetPassword(QString::fromStdString(m_target.password));
-            dlg.SetServer(QString::fromStdString(m_target.server));
-            return QDialog::Accepted;
-        }
-
-    private:
-        const Target& m_target;
+    options.odbcDriver = driver;
+    // Any report of either session fails the run: every timed call must have succeeded.
+    int reports = 0;
+    options.reporter = [&reports](const std::string& text) {
+        ++reports;
+        std::fprintf(stderr, "session report: %s\n", text.c_str());
     };
-    const auto previous = platform::InstallDialogRunner(std::make_shared<SignInRunner>(t));
-    const bool started = app.InitInstance();
-    platform::InstallDialogRunner(previous);
-    if (!started) {
-        std::fprintf(stderr, "sign-in failed on %s\n", t.name.c_str());
-        std::exit(1);
-    }
-    QTreeWidgetItem* root = app.MainFrame()->Tree()->Root();
-    for (int s = 0; s < root->childCount(); ++s)
-        r.projects += root->child(s)->childCount();
+    int statusCalls = 0, approvalCalls = 0;
+    options.trace = [&](const std::string& command, std::size_t) {
+        if (command == "uspGetCCbyStatus")
+            ++statusCalls;
+        else if (command == "uspGetCertApprovalbyProjectId")
+            ++approvalCalls;
+    };
+    vellumox::SetOptions(doc->m_ADO, options);
+    platform::InstallDialogRunner(std::make_shared<SignInRunner>(t));
+    const double signIn = Seconds([&] {
+        if (!app.InitInstance())
+            Fail("start-up failed on " + t.engine);
+    });
 
     MyADO plain;
-    options.reporter = nullptr; // a report goes to standard error, not into a message box
+    options.trace = nullptr;
     vellumox::SetOptions(plain, options);
-    plain.SetDataSource(t.server, t.user, t.password, "Dove");
-    std::vector<double> tree, joined;
+    if (plain.SetDataSource(t.server, t.user, t.password, "Dove") != 1)
+        Fail("the second session could not sign in on " + t.engine);
+    const int projects =
+        Count(plain, "SELECT count(*) AS n FROM projects WHERE Status IN (0, 1, 2, 3, 4, 5)");
+    const int rows = Count(plain, "SELECT count(*) AS n FROM projects p LEFT JOIN approvals a "
+                                  "ON a.ProjectId = p.ProjectId");
+    CViewTreeProject* tree = app.MainFrame()->Tree();
+    auto check = [&](const char* what) {
+        if (reports != 0 || statusCalls != 6 || approvalCalls != projects || TreeProjects(tree) != projects)
+            Fail(std::string(what) + " on " + t.engine + ": " + std::to_string(reports) + " reports, " +
+                 std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
+                 " approval calls, " + std::to_string(TreeProjects(tree)) + " projects in the tree, " +
+                 std::to_string(projects) + " in the database");
+        statusCalls = approvalCalls = 0;
+    };
+    check("the first tree");
+    Report("signin", signIn);
+    Report("projects", projects);
+    Report("rows", rows);
     for (int i = 0; i < runs; ++i) {
-        // What follows a sign-in: the person table, then the tree.
-        tree.push_back(Seconds([&] { doc->OnRefresh(); }));
-        joined.push_back(Seconds([&] { r.approvals = ReadJoined(plain); }));
+        Report("refresh", Seconds([&] { doc->OnRefresh(); }));
+        check("a refresh");
+        int read = 0;
+        Report("joined", Seconds([&] { read = ReadJoined(plain); }));
+        if (read != rows || reports != 0)
+            Fail("the joined read gave " + std::to_string(read) + " rows of " + std::to_string(rows));
     }
-    r.tree = Median(tree);
-    r.joined = Median(joined);
-    return r;
+    const Memory memory = ReadMemory();
+    Report("steady_kib", static_cast<double>(memory.rssKib));
+    Report("peak_kib", static_cast<double>(memory.peakKib));
+    return 0;
 }
 
-void Fill(const Target& t, int projects) {
-    novarel::db::DoveSession session;
-    session.SignIn(t.server, t.user, t.password, "Dove", "demo data");
-    novarel::db::DemoOptions options;
-    options.projects = projects;
-    novarel::db::DemoGenerator::Fill(
-        session, t.name == "embedded" ? novarel::db::Dbms::Embedded : novarel::db::Dbms::PostgreSql, options);
-}
+struct Row {
+    std::string engine;
+    int projects = 0, rows = 0;
+    Stats refresh, joined;
+    double peakMib = 0, steadyMib = 0;
+};
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
+Row Measure(const Target& t, int runs) {
+    const ChildResult r = RunChild(
+        {SelfPath(), "--child", "--server", t.server, "--user", t.user, "--runs", std::to_string(runs)},
+        {{"NOVAREL_BENCH_PASSWORD", t.password}});
+    if (!r.ok || r.values.count("refresh") == 0 || r.values.count("steady_kib") == 0)
+        Fail("the measuring child failed on " + t.engine);
+    Row row;
+    row.engine = t.engine;
+    row.projects = static_cast<int>(r.values.at("projects").front());
+    row.rows = static_cast<int>(r.values.at("rows").front());
+    row.refresh = Summarize(r.values.at("refresh"));
+    row.joined = Summarize(r.values.at("joined"));
+    row.peakMib = static_cast<double>(r.maxRssKib) / 1024;
+    row.steadyMib = r.values.at("steady_kib").front() / 1024;
+    return row;
 }
 } // namespace
 
@@ -138,75 +186,80 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     std::vector<int> sizes{1000, 10000};
-    int runs = 5;
+    int runs = 7;
     bool postgres = true;
+    bool child = false;
+    Target target{"embedded", "", "", ""};
+    std::string driver = "PostgreSQL Unicode";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--projects" && i + 1 < argc) {
+        const bool more = i + 1 < argc;
+        if (a == "--projects" && more) {
             sizes.clear();
             for (const QString& n : QString(argv[++i]).split(','))
                 sizes.push_back(n.toInt());
-        } else if (a == "--runs" && i + 1 < argc) {
+        } else if (a == "--runs" && more) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--no-postgres") {
             postgres = false;
+        } else if (a == "--child") {
+            child = true;
+        } else if (a == "--server" && more) {
+            target.server = argv[++i];
+        } else if (a == "--user" && more) {
+            target.user = argv[++i];
+        } else if (a == "--driver" && more) {
+            driver = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]\n");
+            std::fprintf(stderr, "usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]\n"
+                                 "       tree_bench --child --server S --user U [--runs R] [--driver D]\n");
             return 2;
         }
     }
+    if (child) {
+        const char* password = std::getenv("NOVAREL_BENCH_PASSWORD");
+        target.password = password ? password : "";
+        target.engine = target.server.empty() || target.server[0] == '/' ? "embedded" : "postgres";
+        return Child(target, driver, runs);
+    }
 
-    // A fresh throwaway cluster for each size (the server holds one database "Dove").
-    const std::string pgBase = "/tmp/novarel-treebench-" + std::to_string(QCoreApplication::applicationPid());
-    auto script = [](const std::string& verb, const std::string& dir) {
-        return std::system(
-            (std::string(NOVAREL_PGCLUSTER_SCRIPT) + " " + verb + " " + dir + " >/dev/null").c_str());
-    };
-
-    std::printf("%-9s %8s %10s %12s %12s %8s\n", "engine", "projects", "rows", "tree (s)", "joined (s)",
-                "ratio");
-    std::vector<std::pair<std::string, std::vector<Result>>> all;
-    for (const char* engineName : {"embedded", "postgres"}) {
-        const std::string engine = engineName;
-        if (engine == "postgres" && !postgres)
+    std::printf("%d runs of each, alternated; seconds: median [lowest-highest]; memory of the measuring "
+                "process after a real sign-in\n",
+                runs);
+    std::printf("%-9s %8s %7s %26s %26s %6s %9s %10s\n", "engine", "projects", "rows", "refresh (s)",
+                "joined read (s)", "ratio", "peak MiB", "steady MiB");
+    std::vector<std::vector<Row>> all;
+    for (const char* engine : {"embedded", "postgres"}) {
+        if (std::string(engine) == "postgres" && !postgres)
             continue;
-        std::vector<Result> results;
+        std::vector<Row> rows;
         for (int n : sizes) {
             QTemporaryDir folder;
-            Target t{engine, folder.path().toStdString(), "bench", "bench-password"};
-            if (engine == "embedded") {
-                novarel::db::DatabaseCreator::CreateEmbedded(t.server, t.user, t.password);
+            Row row;
+            if (std::string(engine) == "embedded") {
+                row = Measure(MakeEmbedded(folder.path().toStdString(), n), runs);
             } else {
-                const std::string dir = pgBase + "-" + std::to_string(n);
-                if (script("start", dir) != 0) {
-                    std::fprintf(stderr, "could not start a PostgreSQL cluster; use --no-postgres\n");
-                    return 1;
-                }
-                t.server = "127.0.0.1:" + ReadFile(dir + "/port");
-                t.user = "bench";
-                novarel::db::PostgresCreateOptions o;
-                o.server = t.server;
-                o.superuserPassword = ReadFile(dir + "/superuser.pw");
-                o.admin = t.user;
-                o.adminPassword = t.password;
-                novarel::db::DatabaseCreator::CreatePostgres(o);
+                // A fresh throwaway cluster for each size (the server holds one database "Dove").
+                PgCluster cluster(folder.path().toStdString() + "/pg");
+                row = Measure(MakePostgres(cluster, n), runs);
             }
-            Fill(t, n);
-            const Result r = Measure(t, runs);
-            if (engine == "postgres")
-                script("stop", pgBase + "-" + std::to_string(n));
-            std::printf("%-9s %8d %10d %12.4f %12.4f %8.1f\n", engine.c_str(), r.projects, r.approvals,
-                        r.tree, r.joined, r.tree / r.joined);
+            std::printf("%-9s %8d %7d %26s %26s %6.1f %9.1f %10.1f\n", engine, row.projects, row.rows,
+                        Cell(row.refresh).c_str(), Cell(row.joined).c_str(),
+                        row.refresh.median / row.joined.median, row.peakMib, row.steadyMib);
             std::fflush(stdout);
-            results.push_back(r);
+            rows.push_back(row);
         }
-        all.push_back({engine, results});
+        all.push_back(rows);
     }
-    for (const auto& [engine, results] : all)
-        for (std::size_t i = 1; i < results.size(); ++i)
-            std::printf("%s: %d -> %d projects, tree time grew %.1fx for %.1fx the projects\n",
-                        engine.c_str(), results[i - 1].projects, results[i].projects,
-                        results[i].tree / results[i - 1].tree,
-                        double(results[i].projects) / results[i - 1].projects);
+    for (const auto& rows : all)
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            std::printf("%s: %d -> %d projects: refresh grew %.1fx (lowest %.1fx, highest %.1fx) for %.1fx "
+                        "the projects; the joined read grew %.1fx\n",
+                        rows[i].engine.c_str(), rows[i - 1].projects, rows[i].projects,
+                        rows[i].refresh.median / rows[i - 1].refresh.median,
+                        rows[i].refresh.low / rows[i - 1].refresh.low,
+                        rows[i].refresh.high / rows[i - 1].refresh.high,
+                        double(rows[i].projects) / rows[i - 1].projects,
+                        rows[i].joined.median / rows[i - 1].joined.median);
     return 0;
 }

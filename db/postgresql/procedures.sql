@@ -7,22 +7,33 @@
 -- ---------------------------------------------------------------- projects and grants
 
 -- Every project of one grant status, in cost-center order.
+-- This and the next run once per project when the tree fills: PL/pgSQL keeps its query's plan for
+-- the session, where a SQL function (which cannot be inlined with SECURITY DEFINER) is parsed and
+-- planned again on every call, more than doubling what a call costs on the server.
 CREATE FUNCTION uspgetccbystatus(p_status integer)
 RETURNS TABLE (projectid integer, projecttitle text, cc real, animals integer, humansubjects integer,
                piname text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY
     SELECT p.projectid, p.projecttitle, p.cc, p.animals, p.hs, p.piname
     FROM projects p WHERE p.status = p_status
-    ORDER BY p.cc, p.projectid
+    ORDER BY p.cc, p.projectid;
+END
 $$;
 
 -- A project's approvals in the order the compliance form lists them (dated ones by date).
 CREATE FUNCTION uspgetcertapprovalbyprojectid(p_projectid integer)
 RETURNS TABLE (type integer, approvaldate text, name text)
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY
     SELECT a.type, dove_mdy(a.approvaldate), a.name
     FROM approvals a WHERE a.projectid = p_projectid
-    ORDER BY a.approvaldate NULLS LAST, a.approvalid
+    ORDER BY a.approvaldate NULLS LAST, a.approvalid;
+END
 $$;
 
 -- One project with its grant. A project without a grant gives GrantId -1.

@@ -254,3 +254,45 @@ TEST_F(TreeTest, AccessReportsConfirmsOnlyWhenTheTableWasRebuilt) {
     EXPECT_EQ(recorder->Texts(), QStringList{"Reports Table Re-Generated!"});
     EXPECT_EQ(recorder->Messages()[0].kind, platform::MessageKind::Ok);
 }
+
+namespace {
+// A new grant written through the program's own session: 1 when it ran, 0 when it was refused.
+long WriteGrant(MyADO& session) {
+    session.RemoveParams();
+    session.BindIntParam("@GrantId", -1);
+    session.BindStringParam("@GrantNo", "SNAP-1");
+    session.BindStringParam("@YrFunded", "2009");
+    session.BindStringParam("@GrantTitle", "");
+    session.BindStringParam("@Source", "NIH");
+    session.BindIntParam("@Status", 0);
+    session.BindIntParam("@ProjectId", -1);
+    const long ran = session.RunStoredProcedure("uspWriteNewGrant");
+    session.RemoveParams();
+    return ran;
+}
+} // namespace
+
+TEST_F(TreeTest, TheBuildReadsUnderOneSnapshotThatRefusesWritesAndEndsBeforeTheBuildIsDone) {
+    platform::ScopedMessageRecorder recorder;
+    MyADO& session = app.Doc()->m_ADO;
+    const QString grantsBefore = fixture::Query(admin, "SELECT count(*) AS v FROM grants2");
+    long duringBuild = -1, afterBuild = -1;
+    QObject::connect(tree, &CViewTreeProject::BuildProgress, [&] {
+        if (duringBuild < 0)
+            duringBuild = WriteGrant(session);
+    });
+    QObject::connect(tree, &CViewTreeProject::BuildFinished, [&] { afterBuild = WriteGrant(session); });
+    app.Doc()->OnRefresh();
+    EXPECT_EQ(duringBuild, 0); // refused, not silently made a writing transaction
+    EXPECT_EQ(afterBuild, 1);  // the snapshot has ended when the build says it is done
+    EXPECT_EQ(fixture::Query(admin, "SELECT count(*) AS v FROM grants2").toInt(), grantsBefore.toInt() + 1);
+    // The refusal was told, and says why.
+    bool told = false;
+    for (const QString& text : recorder->Texts())
+        told = told || text.contains(QLatin1String("read snapshot"));
+    EXPECT_TRUE(told) << recorder->Texts().join(QLatin1Char('\n')).toStdString();
+    // The calls stay one per status and one per project.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCCbyStatus"), 6);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"),
+              static_cast<long>(expected.size()));
+}

@@ -52,6 +52,8 @@ void ConnectionImpl::Open(const std::string& server, const std::string& user, co
                           const std::string& database, const Options& options) {
     m_errors.clear();
     m_backend.reset();
+    m_snapshots = 0;
+    m_snapshotOpen = false;
     if (IsEmbeddedServer(server)) {
         m_backend =
             sqlite::OpenSqliteSession(EmbeddedFolder(server, options), user, password, database, m_errors);
@@ -71,6 +73,27 @@ ConnectionImpl::Execute(engine::CommandKind kind, const std::string& text,
             "in this context.");
     }
     return m_backend->Execute(kind, text, params, m_errors);
+}
+
+bool ConnectionImpl::BeginSnapshot() {
+    if (m_snapshots > 0) {
+        ++m_snapshots;
+        return m_snapshotOpen;
+    }
+    m_errors.clear();
+    if (!m_backend)
+        return false;
+    m_snapshotOpen = m_backend->BeginSnapshot(m_errors);
+    m_snapshots = 1;
+    return m_snapshotOpen;
+}
+
+void ConnectionImpl::EndSnapshot() noexcept {
+    if (m_snapshots == 0 || --m_snapshots > 0)
+        return;
+    if (m_backend && m_snapshotOpen)
+        m_backend->EndSnapshot();
+    m_snapshotOpen = false;
 }
 
 } // namespace vellumox

@@ -25,9 +25,16 @@ public:
     std::shared_ptr<const engine::ResultRows> Execute(engine::CommandKind kind, const std::string& text,
                                                       const std::vector<engine::BoundValue>& params);
 
+    // Read snapshots, counted: the outermost begins and ends the engine's. Begin returns whether
+    // a read transaction is open; it throws ComError when the engine could not begin one.
+    bool BeginSnapshot();
+    void EndSnapshot() noexcept;
+
 private:
     std::unique_ptr<engine::Backend> m_backend;
     std::vector<ProviderError> m_errors;
+    int m_snapshots = 0;
+    bool m_snapshotOpen = false;
 };
 
 // True when the server text names the embedded engine: empty or a local folder.

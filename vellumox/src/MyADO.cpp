@@ -12,6 +12,11 @@ namespace vellumox {
 struct SessionAccess {
     static Options& OptionsOf(MyADO& session) { return *session.m_options; }
     static const Options& OptionsOf(const MyADO& session) { return *session.m_options; }
+    // A failure the session reports as its runs do: the provider errors, then the session error.
+    static void Report(MyADO& session, const ComError& error) {
+        session.PrintProviderError();
+        session.PrintComError(error);
+    }
 };
 
 } // namespace vellumox
@@ -250,6 +255,24 @@ Engine EngineOf(const MyADO& session) {
     if (connection == nullptr || !connection->IsOpen())
         return Engine::None;
     return connection->Backend()->Kind();
+}
+
+ReadSnapshot::ReadSnapshot(MyADO& session) {
+    auto* connection = static_cast<ConnectionImpl*>(session.m_pConnection.get());
+    if (session.m_bConnected == 0 || connection == nullptr || !connection->IsOpen())
+        return;
+    try {
+        m_active = connection->BeginSnapshot();
+    } catch (const ComError& error) {
+        SessionAccess::Report(session, error);
+        return;
+    }
+    m_connection = session.m_pConnection;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (m_connection)
+        static_cast<ConnectionImpl&>(*m_connection).EndSnapshot();
 }
 
 std::string DbmsName(const MyADO& session) {

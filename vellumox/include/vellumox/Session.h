@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <vellumox/Export.h>
@@ -86,6 +87,33 @@ enum class Engine { None, Embedded, Odbc };
 // ("SQLite", or what the ODBC driver reports, e.g. "PostgreSQL", "Microsoft SQL Server").
 VELLUMOX_EXPORT Engine EngineOf(const MyADO& session);
 VELLUMOX_EXPORT std::string DbmsName(const MyADO& session);
+
+// A series of reads under one read transaction, from this object's making to its end (on every
+// path, exceptions included): each read sees the database as it was when the snapshot began, and
+// the embedded engine takes its file's read lock once instead of once per call. While it lasts, a
+// command that would write is refused: the run returns 0 with a session error and its report, and
+// nothing is written (the transaction is never silently made a writing one). A snapshot made while
+// another is open joins it. What it is on each engine:
+//  - embedded: one read transaction on the database file;
+//  - PostgreSQL (ODBC): a READ ONLY, REPEATABLE READ transaction; the server refuses the writes;
+//  - other ODBC databases: nothing; the reads run as before and writes are not refused (SQL Server
+//    has no read-only transaction, and its snapshot isolation is a database option).
+// On a session that is not connected it does nothing; when the transaction cannot begin, the session
+// reports why and the reads run as before.
+class VELLUMOX_EXPORT ReadSnapshot {
+public:
+    explicit ReadSnapshot(MyADO& session);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+    // True while a read transaction is open for this snapshot.
+    bool Active() const { return m_active; }
+
+private:
+    std::shared_ptr<Connection> m_connection; // the connection it began on; null when it did nothing
+    bool m_active = false;
+};
 
 struct SessionAccess; // engine glue inside the library
 

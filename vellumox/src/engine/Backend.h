@@ -59,7 +59,49 @@ struct ResultRows {
     std::size_t RowCount() const { return columns.empty() ? 0 : cells.size() / columns.size(); }
     // Index of the column of that name regardless of letter case, or -1.
     int FindColumn(std::string_view name) const;
+
+    // Filling in place: Start, then NextCell for every cell in order (a cell left from an earlier
+    // result is reused, its text's storage with it), then Finish, which drops the cells not reused.
+    void Start() { m_filled = 0; }
+    Value& NextCell() {
+        if (m_filled == cells.size())
+            cells.emplace_back();
+        return cells[m_filled++];
+    }
+    void Finish() { cells.resize(m_filled); }
+
+private:
+    std::size_t m_filled = 0;
 };
+
+// Result rows handed out again once nobody reads them any more: a series of calls fills the same
+// vectors and strings instead of allocating new ones for every call. Two suffice for the pattern
+// of a session, whose current result is read while the next call runs.
+class RowsPool {
+public:
+    // Rows that no one else holds, started for filling (their columns are the caller's to set).
+    std::shared_ptr<ResultRows> Take();
+
+private:
+    std::shared_ptr<ResultRows> m_slots[2];
+};
+
+// Setting a cell in place, keeping its text's storage for the next text.
+inline void SetNull(Value& cell) {
+    cell.kind = Value::Kind::Null;
+}
+inline void SetInt(Value& cell, std::int64_t v) {
+    cell.kind = Value::Kind::Integer;
+    cell.integer = v;
+}
+inline void SetDouble(Value& cell, double v, Value::Kind kind = Value::Kind::Double) {
+    cell.kind = kind;
+    cell.number = v;
+}
+inline void SetText(Value& cell, std::string_view text) {
+    cell.kind = Value::Kind::Text;
+    cell.text.assign(text.data(), text.size());
+}
 
 enum class CommandKind { StoredProcedure, Text };
 
@@ -74,6 +116,12 @@ public:
     virtual std::shared_ptr<const ResultRows> Execute(CommandKind kind, const std::string& text,
                                                       const std::vector<BoundValue>& params,
                                                       std::vector<ProviderError>& errors) = 0;
+    // A read snapshot (vellumox::ReadSnapshot): the commands until EndSnapshot read the database
+    // as it was when it began, and a command that would write is refused. Begin returns false
+    // when the engine has no such transaction (nothing begun) and throws ComError (with the
+    // provider errors appended) when one could not be begun; End never fails.
+    virtual bool BeginSnapshot(std::vector<ProviderError>& errors) = 0;
+    virtual void EndSnapshot() noexcept = 0;
 };
 
 // ASCII letters compared without case; column and procedure names are matched this way.

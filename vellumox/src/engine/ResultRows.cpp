@@ -34,4 +34,18 @@ int ResultRows::FindColumn(std::string_view name) const {
     return -1;
 }
 
+std::shared_ptr<ResultRows> RowsPool::Take() {
+    for (std::shared_ptr<ResultRows>& slot : m_slots) {
+        if (!slot)
+            slot = std::make_shared<ResultRows>();
+        else if (slot.use_count() != 1)
+            continue; // still read by a recordset
+        slot->Start();
+        return slot;
+    }
+    auto rows = std::make_shared<ResultRows>(); // both in use: a copy of the session holds one
+    rows->Start();
+    return rows;
+}
+
 } // namespace vellumox::engine

@@ -106,6 +106,11 @@ ConnectionString BuildConnectionString(DriverDialect dialect, const std::string&
         text += ";port=" + value(port, plain);
     text += ";uid=" + value(user, plain) + ";pwd=" + value(password, false) +
             ";database=" + value(database, plain);
+    // An error inside a transaction rolls the whole transaction back (PostgreSQL aborts it anyway), rather
+    // than the driver guarding every statement with a savepoint of its own: that costs a round
+    // trip per call, which a read snapshot's thousands of calls would pay.
+    if (plain)
+        text += ";Protocol=7.4-1";
     return {text, {}};
 }
 

@@ -54,6 +54,24 @@ FetchAs FetchKind(SQLSMALLINT type) {
     }
 }
 
+// A text that begins or ends a transaction or a savepoint, by its first word.
+bool IsTransactionControl(const std::string& text) {
+    std::size_t begin = 0;
+    while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r' ||
+                                   text[begin] == '\n' || text[begin] == '('))
+        ++begin;
+    std::size_t end = begin;
+    while (end < text.size() &&
+           ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z')))
+        ++end;
+    const std::string word = engine::LowerAscii(std::string_view(text).substr(begin, end - begin));
+    for (const char* control :
+         {"begin", "start", "commit", "end", "rollback", "abort", "savepoint", "release"})
+        if (word == control)
+            return true;
+    return false;
+}
+
 } // namespace
 
 OdbcSession::OdbcSession(const std::string& driver, const std::string& server, const std::string& user,
@@ -110,6 +128,9 @@ OdbcSession::~OdbcSession() {
 }
 
 void OdbcSession::Close() {
+    if (m_controlStmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_controlStmt);
+    m_controlStmt = SQL_NULL_HSTMT;
     if (m_stmt != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
     m_stmt = SQL_NULL_HSTMT;
@@ -225,7 +246,7 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
     rc = SQLGetData(m_stmt, column, SQL_C_WCHAR, m_textBuffer.data(), bytes, &indicator);
     if (rc == SQL_NO_DATA) {
         rc = SQL_SUCCESS;
-        value = engine::Value::Txt({});
+        engine::SetText(value, {});
         return;
     }
     if (!SQL_SUCCEEDED(rc) || indicator == SQL_NULL_DATA)
@@ -233,7 +254,8 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
     if (indicator != SQL_NO_TOTAL && indicator < bytes) {
         // The usual case: the whole text in one piece, converted straight from the buffer.
         const auto length = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-        value = engine::Value::Txt(ToUtf8(std::u16string_view(chars, length)));
+        value.kind = engine::Value::Kind::Text;
+        ToUtf8(std::u16string_view(chars, length), value.text);
         return;
     }
     m_longText.assign(chars, room);
@@ -250,14 +272,14 @@ void OdbcSession::ReadText(SQLUSMALLINT column, engine::Value& value, SQLRETURN&
         if (whole)
             break;
     }
-    value = engine::Value::Txt(ToUtf8(m_longText));
+    value.kind = engine::Value::Kind::Text;
+    ToUtf8(m_longText, value.text);
 }
 
 std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
-    auto rows = std::make_shared<engine::ResultRows>();
+    std::shared_ptr<engine::ResultRows> rows = m_rows.Take();
     rows->columns = m_columnNames;
     const std::size_t columns = m_columnKinds.size();
-    rows->cells.reserve(columns);
     if (m_textBuffer.empty())
         m_textBuffer.resize(256);
     SQLRETURN rc;
@@ -265,27 +287,28 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
         for (std::size_t i = 0; i < columns; ++i) {
             const auto c = static_cast<SQLUSMALLINT>(i + 1);
             SQLLEN indicator = 0;
-            engine::Value& value = rows->cells.emplace_back();
+            engine::Value& value = rows->NextCell();
+            engine::SetNull(value);
             switch (m_columnKinds[i]) {
             case FetchAs::Integer: {
                 SQLBIGINT number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_SBIGINT, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Int(number);
+                    engine::SetInt(value, number);
                 break;
             }
             case FetchAs::Real: {
                 SQLREAL number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_FLOAT, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Flt(number);
+                    engine::SetDouble(value, number, engine::Value::Kind::Real);
                 break;
             }
             case FetchAs::Double: {
                 SQLDOUBLE number = 0;
                 rc = SQLGetData(m_stmt, c, SQL_C_DOUBLE, &number, 0, &indicator);
                 if (SQL_SUCCEEDED(rc) && indicator != SQL_NULL_DATA)
-                    value = engine::Value::Dbl(number);
+                    engine::SetDouble(value, number);
                 break;
             }
             case FetchAs::Text:
@@ -298,6 +321,7 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
     }
     if (rc != SQL_NO_DATA)
         Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
+    rows->Finish();
     return rows;
 }
 
@@ -394,6 +418,14 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
         errors.push_back({kStatementFailed, "Could not find stored procedure '" + text + "'."});
         throw ComError(kStatementFailed, kSource, errors.back().description);
     }
+    // The snapshot's transaction is the snapshot's to end: a text must not end it, nor the
+    // read-only state with it.
+    if (m_snapshotOwn && kind == engine::CommandKind::Text && IsTransactionControl(text)) {
+        errors.push_back({kStatementFailed,
+                          "The statement would begin or end a transaction, which is refused "
+                          "while the session reads under a read snapshot."});
+        throw ComError(kStatementFailed, kSource, errors.back().description);
+    }
     // Every run ends with the cursor closed, on success and on failure alike.
     try {
         SQLRETURN rc;
@@ -449,8 +481,85 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
     } catch (...) {
         SQLFreeStmt(m_stmt, SQL_CLOSE);
         m_prepared = false;
+        // The driver ends the whole transaction on an error (Protocol=7.4-1): the snapshot begins
+        // again, so that its writes stay refused. A transaction still open just warns.
+        if (m_snapshotOwn) {
+            try {
+                BeginReadOnly();
+            } catch (const ComError&) {
+                m_snapshotOwn = false; // the reads go on as before; the call's own failure is reported
+            }
+        }
         throw;
     }
+}
+
+SQLRETURN OdbcSession::RunControl(const char* sql) {
+    if (m_controlStmt == SQL_NULL_HSTMT &&
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_controlStmt))) {
+        m_controlStmt = SQL_NULL_HSTMT;
+        return SQL_ERROR;
+    }
+    std::u16string wide = ToUtf16(sql);
+    const SQLRETURN rc = SQLExecDirectW(m_controlStmt, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
+    return rc;
+}
+
+bool OdbcSession::BeginSnapshot(std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    // PostgreSQL: one read-only transaction that sees one snapshot of the database, and whose
+    // writes the server refuses. Other servers: nothing; SQL Server has no read-only transaction.
+    if (!m_psqlOdbc)
+        return false;
+    m_snapshotOwn = BeginReadOnly();
+    return m_snapshotOwn;
+}
+
+bool OdbcSession::BeginReadOnly() {
+    auto fail = [this] {
+        if (m_controlStmt == SQL_NULL_HSTMT)
+            Fail(SQL_HANDLE_DBC, m_dbc, kStatementFailed, "The read snapshot cannot begin.");
+        Fail(SQL_HANDLE_STMT, m_controlStmt, kStatementFailed, "The read snapshot cannot begin.");
+    };
+    // A plain BEGIN first: inside a transaction the session's text commands began, the server only
+    // warns (25001), and that transaction, which the reads then share, stays theirs to end.
+    const SQLRETURN rc = RunControl("BEGIN");
+    if (!SQL_SUCCEEDED(rc))
+        fail();
+    for (SQLSMALLINT record = 1; rc == SQL_SUCCESS_WITH_INFO; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLWCHAR message[512];
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, m_controlStmt, record, state, &native, message,
+                                          512, &length)))
+            break;
+        if (Narrow(state, 5) == "25001") {
+            SQLFreeStmt(m_controlStmt, SQL_CLOSE);
+            return false;
+        }
+    }
+    SQLFreeStmt(m_controlStmt, SQL_CLOSE);
+    if (!SQL_SUCCEEDED(RunControl("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"))) {
+        try {
+            fail();
+        } catch (const ComError&) {
+            RunControl("ROLLBACK");
+            SQLFreeStmt(m_controlStmt, SQL_CLOSE);
+            throw;
+        }
+    }
+    SQLFreeStmt(m_controlStmt, SQL_CLOSE);
+    return true;
+}
+
+void OdbcSession::EndSnapshot() noexcept {
+    if (!m_snapshotOwn)
+        return;
+    m_snapshotOwn = false;
+    // Nothing was written (the server refuses it): ending by rollback cannot lose anything.
+    RunControl("ROLLBACK");
+    SQLFreeStmt(m_controlStmt, SQL_CLOSE);
 }
 
 std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,

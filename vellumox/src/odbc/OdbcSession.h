@@ -28,9 +28,17 @@ public:
     std::shared_ptr<const engine::ResultRows> Execute(engine::CommandKind kind, const std::string& text,
                                                       const std::vector<engine::BoundValue>& params,
                                                       std::vector<ProviderError>& errors) override;
+    bool BeginSnapshot(std::vector<ProviderError>& errors) override;
+    void EndSnapshot() noexcept override;
 
 private:
     void Close();
+    // Runs a transaction statement on its own handle, so that the command's prepared statement
+    // stays prepared. Returns the ODBC result.
+    SQLRETURN RunControl(const char* sql);
+    // Begins the read-only transaction of a snapshot; false when one was open already.
+    // Throws ComError.
+    bool BeginReadOnly();
     std::string DriverLibrary(const std::string& driver);
     SQLRETURN Connect(DriverDialect dialect, const std::string& driver, const std::string& server,
                       const std::string& user, const std::string& password, const std::string& database);
@@ -49,6 +57,8 @@ private:
     SQLHENV m_env = SQL_NULL_HENV;
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    SQLHSTMT m_controlStmt = SQL_NULL_HSTMT; // transaction statements of read snapshots
+    bool m_snapshotOwn = false;              // the open snapshot's transaction is ours to end
     bool m_connected = false;
     bool m_psqlOdbc = false;
     double m_connectSeconds = 0; // how long the last connection attempt took
@@ -77,6 +87,7 @@ private:
     std::vector<SQLLEN> m_paramIndicators;
     std::vector<SQLWCHAR> m_textBuffer;
     std::u16string m_longText;
+    engine::RowsPool m_rows;
 };
 
 std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,

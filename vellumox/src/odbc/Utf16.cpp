@@ -59,15 +59,21 @@ void ToUtf16(std::string_view text, std::u16string& out) {
 }
 
 std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    ToUtf8(text, out);
+    return out;
+}
+
+void ToUtf8(std::u16string_view text, std::string& out) {
     // Most texts are ASCII: copied in one pass, without growing the string a byte at a time.
     std::size_t ascii = 0;
     while (ascii < text.size() && text[ascii] < 0x80)
         ++ascii;
-    std::string out(ascii, '\0');
+    out.resize(ascii);
     for (std::size_t i = 0; i < ascii; ++i)
         out[i] = static_cast<char>(text[i]);
     if (ascii == text.size())
-        return out;
+        return;
     out.reserve(text.size() + (text.size() - ascii) * 2);
     for (std::size_t i = ascii; i < text.size(); ++i) {
         char32_t code = text[i];
@@ -94,7 +100,6 @@ std::string ToUtf8(std::u16string_view text) {
             out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
         }
     }
-    return out;
 }
 
 } // namespace vellumox::odbc

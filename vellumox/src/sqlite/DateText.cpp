@@ -1,7 +1,5 @@
 #include "sqlite/DateText.h"
 
-#include <cstdio>
-
 namespace vellumox::sqlite {
 
 namespace {
@@ -121,16 +119,45 @@ DateParse ParseDateText(std::string_view text, CalendarDate& date) {
     return DateParse::Valid;
 }
 
+namespace {
+// Digits of a number from 0 up, zero-padded to `width`; the date's parts are checked before.
+char* Digits(int value, int width, char* out) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+} // namespace
+
+// Written digit by digit: a result of every date read, which formatting through printf made a
+// noticeable part of reading many rows.
+std::size_t FormatIso(const CalendarDate& date, char* out) {
+    char* end = Digits(date.year % 10000, 4, out);
+    *end++ = '-';
+    end = Digits(date.month % 100, 2, end);
+    *end++ = '-';
+    end = Digits(date.day % 100, 2, end);
+    return static_cast<std::size_t>(end - out);
+}
+
+std::size_t FormatMdy(const CalendarDate& date, char* out) {
+    char* end = Digits(date.month % 100, 2, out);
+    *end++ = '/';
+    end = Digits(date.day % 100, 2, end);
+    *end++ = '/';
+    end = Digits(date.year % 10000, 4, end);
+    return static_cast<std::size_t>(end - out);
+}
+
 std::string FormatIso(const CalendarDate& date) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year % 10000, date.month % 100, date.day % 100);
-    return text;
+    return std::string(text, FormatIso(date, text));
 }
 
 std::string FormatMdy(const CalendarDate& date) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.month % 100, date.day % 100, date.year % 10000);
-    return text;
+    return std::string(text, FormatMdy(date, text));
 }
 
 } // namespace vellumox::sqlite

@@ -19,5 +19,8 @@ enum class DateParse { NoDate, Valid, Invalid };
 DateParse ParseDateText(std::string_view text, CalendarDate& date);
 std::string FormatIso(const CalendarDate& date); // YYYY-MM-DD
 std::string FormatMdy(const CalendarDate& date); // MM/DD/YYYY
+// The same into a buffer of at least 10 characters; returns the length written (10).
+std::size_t FormatIso(const CalendarDate& date, char* out);
+std::size_t FormatMdy(const CalendarDate& date, char* out);
 
 } // namespace vellumox::sqlite

@@ -49,20 +49,23 @@ void VxMdy(sqlite3_context* context, int, sqlite3_value** argv) {
         sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
     }
-    const std::string text = ArgumentText(argv[0]);
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view text(chars != nullptr ? chars : "",
+                                chars != nullptr ? static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))
+                                                 : 0);
     CalendarDate date;
     switch (ParseDateText(text, date)) {
     case DateParse::NoDate:
         sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
     case DateParse::Invalid:
-        InvalidDate(context, text);
+        InvalidDate(context, std::string(text));
         return;
     case DateParse::Valid:
         break;
     }
-    const std::string mdy = FormatMdy(date);
-    sqlite3_result_text(context, mdy.c_str(), static_cast<int>(mdy.size()), SQLITE_TRANSIENT);
+    char mdy[16];
+    sqlite3_result_text(context, mdy, static_cast<int>(FormatMdy(date, mdy)), SQLITE_TRANSIENT);
 }
 
 // vx_error(message): fails the statement, and so the procedure, with the message.

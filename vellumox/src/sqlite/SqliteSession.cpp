@@ -2,6 +2,7 @@
 
 #include "sqlite/SqliteFunctions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sodium.h>
 
@@ -54,19 +55,22 @@ bool IsOnlyBlankOrComment(std::string_view text) {
     return true;
 }
 
-engine::Value CellValue(sqlite3_stmt* statement, int column) {
+void ReadCell(sqlite3_stmt* statement, int column, engine::Value& cell) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
-        return engine::Value::Int(sqlite3_column_int64(statement, column));
+        engine::SetInt(cell, sqlite3_column_int64(statement, column));
+        return;
     case SQLITE_FLOAT:
-        return engine::Value::Dbl(sqlite3_column_double(statement, column));
+        engine::SetDouble(cell, sqlite3_column_double(statement, column));
+        return;
     case SQLITE_NULL:
-        return {};
+        engine::SetNull(cell);
+        return;
     default: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
         const int size = sqlite3_column_bytes(statement, column);
-        return engine::Value::Txt(text != nullptr ? std::string(text, static_cast<std::size_t>(size))
-                                                  : std::string());
+        engine::SetText(cell, text != nullptr ? std::string_view(text, static_cast<std::size_t>(size))
+                                              : std::string_view());
     }
     }
 }
@@ -97,6 +101,7 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        SizeCache(file);
         if (RegisterFunctions(m_db) != SQLITE_OK)
             Fail("Cannot register the database functions: " + ErrorText(), kConnectFailed);
         sqlite3_set_authorizer(m_db, &SqliteSession::Authorize, this);
@@ -107,6 +112,22 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
         Close();
         throw;
     }
+}
+
+void SqliteSession::SizeCache(const std::filesystem::path& file) {
+    // A page cache that holds the whole file, so that a series of reads (the project tree reads
+    // every project) finds its pages in memory instead of reading them again from the system. It
+    // fills only as pages are read, up to a bound that keeps a very large file from taking the
+    // memory of the machine; the engine's default is about 2 MB.
+    constexpr std::uintmax_t kDefaultKib = 2000;
+    constexpr std::uintmax_t kMostKib = 64 * 1024;
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    if (error)
+        return;
+    const std::uintmax_t kib = std::clamp<std::uintmax_t>(bytes / 1024 + bytes / 4096, kDefaultKib, kMostKib);
+    const std::string pragma = "PRAGMA cache_size = -" + std::to_string(kib);
+    sqlite3_exec(m_db, pragma.c_str(), nullptr, nullptr, nullptr);
 }
 
 SqliteSession::~SqliteSession() {
@@ -249,6 +270,9 @@ bool SqliteSession::Allowed(const std::string& privilege, const std::string& obj
 int SqliteSession::Authorize(void* self, int action, const char* a, const char*, const char*,
                              const char* inner) {
     auto& session = *static_cast<SqliteSession*>(self);
+    if (action == SQLITE_TRANSACTION || action == SQLITE_SAVEPOINT || action == SQLITE_ATTACH ||
+        action == SQLITE_DETACH)
+        session.m_sawControl = true;
     if (session.m_trusted || session.m_owner)
         return SQLITE_OK;
     const char* privilege = nullptr;
@@ -326,6 +350,7 @@ SqliteSession::Body& SqliteSession::Procedure(const std::string& name) {
         m_procedures.erase(found);
     }
     Body& body = m_procedures[key];
+    body.name = name;
     body.params = params;
     body.text = text;
     body.declared = SplitNames(params);
@@ -352,6 +377,7 @@ bool SqliteSession::PrepareNext(Body& body, bool procedure) {
         Step step;
         std::size_t used = 0;
         m_denied.clear();
+        m_sawControl = false;
         const int rc = step.statement.Prepare(m_db, std::string_view(body.text).substr(body.next), &used);
         if (rc != SQLITE_OK)
             FailStatement((rc & 0xFF) == SQLITE_AUTH && !m_denied.empty() ? m_denied : ErrorText());
@@ -359,6 +385,8 @@ bool SqliteSession::PrepareNext(Body& body, bool procedure) {
         if (!step.statement)
             continue; // a comment
         sqlite3_stmt* handle = step.statement.Handle();
+        step.writes = sqlite3_stmt_readonly(handle) == 0;
+        step.control = m_sawControl;
         const int count = sqlite3_bind_parameter_count(handle);
         for (int j = 1; j <= count; ++j) {
             if (!procedure) {
@@ -435,6 +463,12 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
             break;
         Step& step = body.steps[i];
         sqlite3_stmt* handle = step.statement.Handle();
+        if (m_snapshot && (step.writes || step.control)) {
+            // Never made a writing transaction behind the caller's back: the snapshot reads only.
+            FailStatement((procedure ? "The procedure '" + body.name + "'" : std::string("The statement")) +
+                          " would write to the database or change its transaction, which is refused while "
+                          "the session reads under a read snapshot. Nothing was written.");
+        }
         for (std::size_t j = 0; j < step.sources.size(); ++j) {
             const std::size_t source = step.sources[j];
             if (source >= params.size()) {
@@ -464,18 +498,20 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
         const int columns = sqlite3_column_count(handle);
         std::shared_ptr<engine::ResultRows> rows;
         if (columns > 0) {
-            rows = std::make_shared<engine::ResultRows>();
-            rows->columns.reserve(static_cast<std::size_t>(columns));
+            rows = step.rows.Take();
+            rows->columns.resize(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 const char* name = sqlite3_column_name(handle, c);
-                rows->columns.emplace_back(name != nullptr ? name : "");
+                rows->columns[static_cast<std::size_t>(c)] = name != nullptr ? name : "";
             }
         }
         int rc;
         while ((rc = sqlite3_step(handle)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
-                rows->cells.push_back(CellValue(handle, c));
+                ReadCell(handle, c, rows->NextCell());
         }
+        if (rows)
+            rows->Finish();
         if (rc != SQLITE_DONE) {
             const std::string message = ErrorText();
             sqlite3_reset(handle);
@@ -502,6 +538,10 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
     m_errors = &errors;
     FlagGuard trusted(m_trusted, true);
     if (kind == engine::CommandKind::StoredProcedure) {
+        // Under a read snapshot the call is already inside one read of the file, which sees no
+        // change by anyone (its own writes are refused): no transaction and no version check.
+        if (m_snapshot)
+            return Run(CallableProcedure(text, params.size()), params, true);
         // The whole call is one transaction: the version check, the catalog look-up and
         // the body share one read of the file. It takes the write lock at once unless the
         // procedure is known to only read.
@@ -510,18 +550,7 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
         std::shared_ptr<const engine::ResultRows> rows;
         try {
             NoteDataVersion();
-            Body& body = Procedure(text);
-            if (!m_owner && !Allowed("execute", text)) {
-                FailStatement("The EXECUTE permission was denied on the object '" + text + "', database '" +
-                              m_database + "', schema 'dbo'.");
-            }
-            if (params.size() > body.declared.size())
-                FailStatement("Procedure or function " + text + " has too many arguments specified.");
-            if (params.size() < body.declared.size()) {
-                FailStatement("Procedure or function '" + text + "' expects parameter '@" +
-                              body.declared[params.size()] + "', which was not supplied.");
-            }
-            rows = Run(body, params, true);
+            rows = Run(CallableProcedure(text, params.size()), params, true);
         } catch (const ComError&) {
             EndAtomic(false);
             throw;
@@ -530,11 +559,62 @@ SqliteSession::Execute(engine::CommandKind kind, const std::string& text,
         return rows;
     }
     // A text command runs its statements as they come, on every run alike, as a server runs a
-    // batch: it may begin and end transactions itself.
-    NoteDataVersion();
+    // batch: it may begin and end transactions itself (not under a read snapshot).
+    if (!m_snapshot)
+        NoteDataVersion();
     Body& body = TextCommand(text);
     m_trusted = m_owner;
     return Run(body, params, false);
+}
+
+SqliteSession::Body& SqliteSession::CallableProcedure(const std::string& name, std::size_t parameters) {
+    Body& body = Procedure(name);
+    if (!m_owner && !Allowed("execute", name)) {
+        FailStatement("The EXECUTE permission was denied on the object '" + name + "', database '" +
+                      m_database + "', schema 'dbo'.");
+    }
+    if (parameters > body.declared.size())
+        FailStatement("Procedure or function " + name + " has too many arguments specified.");
+    if (parameters < body.declared.size()) {
+        FailStatement("Procedure or function '" + name + "' expects parameter '@" +
+                      body.declared[parameters] + "', which was not supplied.");
+    }
+    return body;
+}
+
+bool SqliteSession::BeginSnapshot(std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    FlagGuard trusted(m_trusted, true);
+    // Inside a transaction a text command began, the reads share it already; only writes are
+    // refused while the snapshot lasts, and that transaction stays the command's to end.
+    m_snapshotOwn = sqlite3_get_autocommit(m_db) != 0;
+    if (m_snapshotOwn)
+        RunInternal(Internal(m_begin, "BEGIN"));
+    m_snapshot = true;
+    try {
+        NoteDataVersion(); // its read takes the snapshot now, and sees what changed before it
+    } catch (const ComError&) {
+        EndSnapshot();
+        throw;
+    }
+    return true;
+}
+
+void SqliteSession::EndSnapshot() noexcept {
+    m_snapshot = false;
+    if (!m_snapshotOwn)
+        return;
+    m_snapshotOwn = false;
+    if (sqlite3_get_autocommit(m_db) != 0)
+        return; // an error of the engine ended it already
+    // Nothing was written: a rollback ends the read and cannot fail for want of a lock.
+    FlagGuard trusted(m_trusted, true);
+    if (!m_rollback && m_rollback.Prepare(m_db, "ROLLBACK") != SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    sqlite3_step(m_rollback.Handle());
+    sqlite3_reset(m_rollback.Handle());
 }
 
 std::unique_ptr<engine::Backend> OpenSqliteSession(const std::string& folder, const std::string& user,

@@ -6,6 +6,7 @@
 #include "sqlite/SqliteStatement.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,15 +28,21 @@ public:
     std::shared_ptr<const engine::ResultRows> Execute(engine::CommandKind kind, const std::string& text,
                                                       const std::vector<engine::BoundValue>& params,
                                                       std::vector<ProviderError>& errors) override;
+    bool BeginSnapshot(std::vector<ProviderError>& errors) override;
+    void EndSnapshot() noexcept override;
 
 private:
     struct Step {
         SqliteStatement statement;
         std::vector<std::size_t> sources; // bound value for each of the statement's parameters
+        bool writes = false;              // may change the database
+        bool control = false;             // begins or ends a transaction or savepoint, attaches or detaches
+        engine::RowsPool rows;
     };
     // A procedure body or a text command, prepared statement by statement as it first runs
     // (a later statement may use what an earlier one created) and reused afterwards.
     struct Body {
+        std::string name; // a procedure's, as first called; empty for a text command
         std::string params;
         std::string text;
         std::vector<std::string> declared;
@@ -49,6 +56,7 @@ private:
     };
 
     void Close();
+    void SizeCache(const std::filesystem::path& file);
     [[noreturn]] void Fail(const std::string& message, std::int32_t code);
     [[noreturn]] void FailStatement(const std::string& message);
     void CheckLogin(const std::string& user, const std::string& password);
@@ -56,6 +64,8 @@ private:
     void NoteDataVersion();
     bool Allowed(const std::string& privilege, const std::string& object) const;
     Body& Procedure(const std::string& name);
+    // The procedure, checked: the caller's right to run it and the number of parameters.
+    Body& CallableProcedure(const std::string& name, std::size_t parameters);
     Body& TextCommand(const std::string& text);
     bool PrepareNext(Body& body, bool procedure);
     std::shared_ptr<const engine::ResultRows> Run(Body& body, const std::vector<engine::BoundValue>& params,
@@ -74,8 +84,11 @@ private:
     std::string m_user;
     bool m_owner = false;
     std::set<std::pair<std::string, std::string>> m_rights; // privilege, lower-case object
-    bool m_trusted = true; // our own statements and procedure bodies run with full rights
-    std::string m_denied;  // the last refusal of the authorizer, for its message
+    bool m_trusted = true;      // our own statements and procedure bodies run with full rights
+    std::string m_denied;       // the last refusal of the authorizer, for its message
+    bool m_sawControl = false;  // the statement being prepared controls transactions
+    bool m_snapshot = false;    // a read snapshot is open: writes are refused
+    bool m_snapshotOwn = false; // ... and its transaction is ours to end
     std::uint64_t m_dataVersion = 0;
     std::unordered_map<std::string, Body> m_procedures; // by lower-case name
     std::unordered_map<std::string, Body> m_texts;

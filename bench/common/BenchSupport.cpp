@@ -1,0 +1,188 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace novarel::bench {
+
+Stats Summarize(std::vector<double> values) {
+    Stats s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.low = values.front();
+    s.high = values.back();
+    s.count = static_cast<int>(n);
+    return s;
+}
+
+std::string Cell(const Stats& s, int digits) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", digits, s.median, digits, s.low, digits, s.high);
+    return text;
+}
+
+Memory ReadMemory() {
+    Memory m;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            m.peakKib = std::atol(line.c_str() + 6);
+        else if (line.rfind("VmRSS:", 0) == 0)
+            m.rssKib = std::atol(line.c_str() + 6);
+    }
+    return m;
+}
+
+void Report(const std::string& key, double value) {
+    std::printf("%s %.6f\n", key.c_str(), value);
+    std::fflush(stdout);
+}
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+std::string SelfPath() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        Fail("cannot find this program's path");
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+    ChildResult result;
+    int out[2];
+    if (::pipe(out) != 0)
+        Fail(std::string("pipe: ") + std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        Fail(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        for (const auto& [key, value] : env)
+            ::setenv(key.c_str(), value.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        std::fprintf(stderr, "bench: cannot run %s: %s\n", args[0], std::strerror(errno));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.maxRssKib = usage.ru_maxrss;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        double value = 0;
+        if (fields >> key >> value)
+            result.values[key].push_back(value);
+    }
+    return result;
+}
+
+namespace {
+std::string ReadLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+int Script(const std::string& verb, const std::string& dir) {
+    return std::system(
+        (std::string(NOVAREL_PGCLUSTER_SCRIPT) + " " + verb + " " + dir + " >/dev/null").c_str());
+}
+
+void Fill(const Target& t, int projects) {
+    novarel::db::DoveSession session;
+    session.SignIn(t.server, t.user, t.password, "Dove", "demo data");
+    novarel::db::DemoOptions options;
+    options.projects = projects;
+    options.today = novarel::db::DemoGenerator::Today();
+    novarel::db::DemoGenerator::Fill(
+        session, t.engine == "embedded" ? novarel::db::Dbms::Embedded : novarel::db::Dbms::PostgreSql,
+        options);
+}
+} // namespace
+
+PgCluster::PgCluster(std::string dir) : m_dir(std::move(dir)) {
+    m_started = Script("start", m_dir) == 0;
+}
+
+PgCluster::~PgCluster() {
+    if (m_started)
+        Script("stop", m_dir);
+}
+
+std::string PgCluster::Server() const {
+    return "127.0.0.1:" + ReadLine(m_dir + "/port");
+}
+
+std::string PgCluster::SuperuserPassword() const {
+    return ReadLine(m_dir + "/superuser.pw");
+}
+
+Target MakeEmbedded(const std::string& folder, int projects) {
+    Target t{"embedded", folder, "bench", "bench-password"};
+    novarel::db::DatabaseCreator::CreateEmbedded(t.server, t.user, t.password);
+    Fill(t, projects);
+    return t;
+}
+
+Target MakePostgres(const PgCluster& cluster, int projects) {
+    if (!cluster.Started())
+        Fail("could not start a PostgreSQL cluster");
+    Target t{"postgres", cluster.Server(), "bench", "bench-password"};
+    novarel::db::PostgresCreateOptions o;
+    o.server = t.server;
+    o.superuserPassword = cluster.SuperuserPassword();
+    o.admin = t.user;
+    o.adminPassword = t.password;
+    novarel::db::DatabaseCreator::CreatePostgres(o);
+    Fill(t, projects);
+    return t;
+}
+
+} // namespace novarel::bench
