@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -28,7 +29,13 @@ CViewTreeProject::CViewTreeProject(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     // Long names scroll sideways instead of being cut short.
     setTextElideMode(Qt::ElideNone);
+    // The column fits the rows in view, measured again as the tree scrolls: measuring a thousand
+    // rows on every change (Qt's default) made each keystroke in the filter cost tens of
+    // milliseconds at thousands of projects, and missed any longer name further down anyway.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header()->setResizeContentsPrecision(0);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, header(),
+            [this] { header()->resizeSections(QHeaderView::ResizeToContents); });
     header()->setStretchLastSection(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);

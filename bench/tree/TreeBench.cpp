@@ -9,6 +9,7 @@
 //        tree_bench --child --server S --user U [--runs R] [--driver D]   (password in
 //                   NOVAREL_BENCH_PASSWORD; prints "key value" lines, for bench_compare too)
 #include "BenchSupport.h"
+#include "SignInRunner.h"
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
@@ -75,26 +76,6 @@ int TreeProjects(CViewTreeProject* tree) {
     return projects;
 }
 
-// The login dialog answers at once with the target's credentials; a second showing (the sign-in
-// failed) is cancelled, which ends the program with status 1.
-class SignInRunner : public platform::DialogRunner {
-public:
-    explicit SignInRunner(const Target& target) : m_target(target) {}
-    int Run(QDialog& dialog) override {
-        if (m_shown++ > 0)
-            return QDialog::Rejected;
-        auto& dlg = dynamic_cast<CLoginDlg&>(dialog);
-        dlg.SetUserName(QString::fromStdString(m_target.user));
-        dlg.SetPassword(QString::fromStdString(m_target.password));
-        dlg.SetServer(QString::fromStdString(m_target.server));
-        return QDialog::Accepted;
-    }
-
-private:
-    const Target& m_target;
-    int m_shown = 0;
-};
-
 // The child: signs in as the program does, then alternates Refresh and the joined read.
 int Child(const Target& t, const std::string& driver, int runs) {
     CNovarelApp app;
@@ -115,7 +96,7 @@ int Child(const Target& t, const std::string& driver, int runs) {
             ++approvalCalls;
     };
     vellumox::SetOptions(doc->m_ADO, options);
-    platform::InstallDialogRunner(std::make_shared<SignInRunner>(t));
+    platform::InstallDialogRunner(std::make_shared<bench::SignInRunner>(t));
     const double signIn = Seconds([&] {
         if (!app.InitInstance())
             Fail("start-up failed on " + t.engine);

@@ -3,10 +3,10 @@
 // same runs, alternated: the Refresh that builds the tree (what the watch is worked out from), and a
 // repaint of the tree with no change of the filter (what a keystroke must at least cost).
 // Usage: watch_bench [--projects N] [--runs R]
-#include "app/CLoginDlg.h"
+#include "BenchSupport.h"
+#include "SignInRunner.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
-#include "platform/DialogRunner.h"
 #include "views/CMainFrame.h"
 #include "views/CViewComplianceWatch.h"
 #include "views/CViewTreeProject.h"
@@ -20,52 +20,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <novarel_db/DatabaseCreator.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 #include <string>
 #include <vector>
 
 using namespace novarel;
+using namespace novarel::bench;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct Stats {
-    double median, low, high;
-};
-
-Stats Summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
 double Millis(const std::function<void()>& work) {
-    const auto start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-
-[[noreturn]] void Fail(const char* what) {
-    std::fprintf(stderr, "watch_bench: %s\n", what);
-    std::exit(1);
-}
-
-class SignInRunner : public platform::DialogRunner {
-public:
-    SignInRunner(std::string server, std::string user, std::string password)
-        : m_server(std::move(server)), m_user(std::move(user)), m_password(std::move(password)) {}
-    int Run(QDialog& dialog) override {
-        auto& dlg = dynamic_cast<CLoginDlg&>(dialog);
-        dlg.SetUserName(QString::fromStdString(m_user));
-        dlg.SetPassword(QString::fromStdString(m_password));
-        dlg.SetServer(QString::fromStdString(m_server));
-        return QDialog::Accepted;
-    }
-
-private:
-    std::string m_server, m_user, m_password;
-};
 
 int ShownProjects(CViewTreeProject* tree) {
     int shown = 0;
@@ -100,20 +66,10 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir folder;
-    const std::string server = folder.path().toStdString();
-    novarel::db::DatabaseCreator::CreateEmbedded(server, "bench", "bench-password");
-    {
-        novarel::db::DoveSession session;
-        session.SignIn(server, "bench", "bench-password", "Dove", "demo data");
-        novarel::db::DemoOptions options;
-        options.projects = projects;
-        options.today = novarel::db::DemoGenerator::Today();
-        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-    }
+    const Target target = MakeEmbedded(folder.path().toStdString(), projects);
 
     CNovarelApp app;
-    const auto previous =
-        platform::InstallDialogRunner(std::make_shared<SignInRunner>(server, "bench", "bench-password"));
+    const auto previous = platform::InstallDialogRunner(std::make_shared<SignInRunner>(target));
     const bool started = app.InitInstance();
     platform::InstallDialogRunner(previous);
     if (!started)
@@ -166,14 +122,14 @@ int main(int argc, char** argv) {
     std::printf("embedded, %d projects, %d runs alternated; medians [min, max]\n", all, runs);
     std::printf("watch: %zu approvals, %zu training rows listed\n", watch->List().approvals.size(),
                 watch->List().training.size());
-    Print("watch, compute and show", Summarise(compute), Summarise(refresh), "Refresh (tree build)");
-    Print("filter, one keystroke", Summarise(keystroke), Summarise(repaint), "tree repaint alone");
+    Print("watch, compute and show", Summarize(compute), Summarize(refresh), "Refresh (tree build)");
+    Print("filter, one keystroke", Summarize(keystroke), Summarize(repaint), "tree repaint alone");
     std::printf("each keystroke, median ms:");
     for (std::size_t k = 0; k < byKey.size(); ++k) {
         const QString shown = k < static_cast<std::size_t>(typed.size())
                                   ? typed.left(static_cast<int>(k) + 1)
                                   : typed.left(static_cast<int>(2 * typed.size() - k - 1));
-        std::printf("  \"%s\" %.2f", qPrintable(shown), Summarise(byKey[k]).median);
+        std::printf("  \"%s\" %.2f", qPrintable(shown), Summarize(byKey[k]).median);
     }
     std::printf("\n");
     return 0;

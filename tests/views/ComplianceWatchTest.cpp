@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -262,4 +263,36 @@ TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
     Child<QTabWidget>(*frame->Watch(), "watchTabs").setCurrentIndex(1);
     QTest::qWait(20);
     EXPECT_TRUE(frame->Watch()->grab().save(folder + "/compliance_watch_training.png"));
+}
+
+// The tree sizes its column by the rows in view, which keeps a keystroke in the filter cheap at
+// thousands of projects; a long name further down still shows whole once it is scrolled to.
+TEST(TreeColumn, ALongNameFarDownShowsWholeWhenScrolledTo) {
+    auto dove = fixture::MakeEmbedded();
+    MyADO admin;
+    fixture::SignIn(admin, dove);
+    for (int i = 0; i < 80; ++i)
+        fixture::AddProject(admin, {static_cast<float>(1000 + i), 0, "Li, Bo"});
+    const QString longName = "Vandersloot-Featherstonehaugh, Maximiliana Christabel";
+    fixture::AddProject(admin, {9999, 0, longName});
+    CNovarelApp app;
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    frame->resize(900, 600);
+    frame->show();
+    CViewTreeProject* tree = frame->Tree();
+    QTreeWidgetItem* active = tree->Root()->child(0);
+    tree->Root()->setExpanded(true);
+    active->setExpanded(true);
+    QTest::qWait(20);
+    const int shortWidth = tree->header()->sectionSize(0);
+    QTreeWidgetItem* last = active->child(active->childCount() - 1);
+    ASSERT_TRUE(last->text(0).contains(longName));
+    tree->scrollToItem(last);
+    QTest::qWait(50);
+    const int needed = tree->fontMetrics().horizontalAdvance(last->text(0));
+    EXPECT_GT(tree->header()->sectionSize(0), shortWidth);
+    EXPECT_GE(tree->header()->sectionSize(0), needed);
 }
