@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
 #include <stdexcept>
 #include <vellumox/Session.h>
 
@@ -410,6 +412,15 @@ void RecordCalls(MyADO& admin, const std::string& procedure) {
     const int ok = admin.RunTextQuery("UPDATE vx_procedure SET body = ? WHERE name = ?");
     admin.RemoveParams();
     Check(ok, "recording the calls");
+}
+
+void FillDemo(const Dove& dove, int projects) {
+    novarel::db::DoveSession session;
+    session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
+    novarel::db::DemoOptions options;
+    options.projects = projects;
+    options.today = novarel::db::DemoGenerator::Today();
+    novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
 }
 
 } // namespace fixture

@@ -121,4 +121,8 @@ namespace fixture {
 // The procedure goes on doing its own work.
 void RecordCalls(MyADO& admin, const std::string& procedure);
 
+// Fills the embedded fixture database with the demo program's data: `projects` projects dated
+// around today, as `novarel-db demo` makes them.
+void FillDemo(const Dove& dove, int projects);
+
 } // namespace fixture

@@ -10,20 +10,12 @@
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 
 using namespace novarel;
 
 TEST(StartUp, ClosingTheWindowWhileTheTreeIsFilledEndsTheProgram) {
     auto dove = fixture::MakeEmbedded();
-    {
-        novarel::db::DoveSession session;
-        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
-        novarel::db::DemoOptions options;
-        options.projects = 1500; // several hundred in one status: progress within a node
-        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-    }
+    fixture::FillDemo(dove, 1500); // several hundred in one status: progress within a node
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
     bool closed = false;

@@ -26,8 +26,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 #include <vellumox/Session.h>
 
 using namespace novarel;
@@ -471,14 +469,7 @@ TEST_F(ComplianceFormTest, Screenshots) {
 // and the register lists the approvals of the last two years. Pictures for a person to look at.
 TEST(ComplianceOnDemoData, ShowsRenewedApprovalsAndTheRegister) {
     auto dove = fixture::MakeEmbedded();
-    {
-        novarel::db::DoveSession session;
-        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
-        novarel::db::DemoOptions options;
-        options.projects = 120;
-        options.today = novarel::db::DemoGenerator::Today();
-        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-    }
+    fixture::FillDemo(dove, 120);
     CNovarelApp app;
     platform::ScopedDialogScript script;
     fixture::ScriptLogin(*script, dove);

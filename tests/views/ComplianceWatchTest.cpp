@@ -27,8 +27,6 @@
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 #include <vellumox/Session.h>
 
 using namespace novarel;
@@ -236,14 +234,7 @@ TEST_F(WatchTest, TreeFilterFindsByCostCenterTitleAndInvestigator) {
 // <build>/screenshots/compliance_watch.png.
 TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
     auto dove = fixture::MakeEmbedded();
-    {
-        novarel::db::DoveSession session;
-        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
-        novarel::db::DemoOptions options;
-        options.projects = 120;
-        options.today = novarel::db::DemoGenerator::Today();
-        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-    }
+    fixture::FillDemo(dove, 120);
     CNovarelApp app;
     platform::ScopedDialogScript login;
     fixture::ScriptLogin(*login, dove);

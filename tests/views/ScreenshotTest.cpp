@@ -15,21 +15,12 @@
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <novarel_db/DemoGenerator.h>
-#include <novarel_db/DoveSession.h>
 
 using namespace novarel;
 
 TEST(Screenshot, MainWindowOnDemoData) {
     auto dove = fixture::MakeEmbedded();
-    {
-        novarel::db::DoveSession session;
-        session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
-        novarel::db::DemoOptions options;
-        options.projects = 120;
-        options.today = novarel::db::DemoGenerator::Today();
-        novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-    }
+    fixture::FillDemo(dove, 120);
     CNovarelApp app;
     platform::ScopedDialogScript login;
     fixture::ScriptLogin(*login, dove);
@@ -56,13 +47,7 @@ namespace {
 // A signed-in program on demo data with several hundred projects in one status.
 struct LargeTree {
     LargeTree() {
-        {
-            novarel::db::DoveSession session;
-            session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
-            novarel::db::DemoOptions options;
-            options.projects = 1500; // several hundred in one status: progress within a node
-            novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
-        }
+        fixture::FillDemo(dove, 1500); // several hundred in one status: progress within a node
         platform::ScopedDialogScript login;
         fixture::ScriptLogin(*login, dove);
         started = app.InitInstance();
