@@ -12,6 +12,7 @@
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
+#include "platform/ScriptedFileDialogs.h"
 #include "views/CMainFrame.h"
 
 #include <QAction>
@@ -37,33 +38,11 @@ using novarel::test::Child;
 using novarel::test::Click;
 using platform::ScopedMessageRecorder;
 
+using platform::ScopedFileDialogs;
+
 namespace {
 
 const char* kQuestion = "Does this project have a currently approved IRB?";
-
-// The save-file dialog answering from a script: each answer is the path "typed", empty for Cancel.
-class ScriptedFileDialogs : public platform::FileDialogService {
-public:
-    std::deque<QString> answers;
-    QStringList proposed;
-    QString filter;
-    QString AskSaveFileName(const QString& qtFilter, const QString& proposedName, const QString&) override {
-        filter = qtFilter;
-        proposed << proposedName;
-        if (answers.empty())
-            return {};
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-struct ScopedFileDialogs {
-    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
-    std::shared_ptr<platform::FileDialogService> previous = platform::InstallFileDialogService(dialogs);
-    ~ScopedFileDialogs() { platform::InstallFileDialogService(previous); }
-    ScriptedFileDialogs* operator->() { return dialogs.get(); }
-};
 
 // Files of this process may not grow past `bytes`, as on a full disk; the signal such a write
 // raises is ignored, so the write fails instead.
@@ -254,7 +233,7 @@ TEST_F(ReleaseSubjectsTest, ReWriteWritesTheSelectedReleaseIntoTheChosenFile) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     EXPECT_EQ(files->proposed, QStringList{"Cohort recall"});
-    EXPECT_EQ(files->filter, "Comma Delimited Files (*.csv);;All Files (*)");
+    EXPECT_EQ(files->Filter(), "Comma Delimited Files (*.csv);;All Files (*)");
     EXPECT_TRUE(recorder->Messages().empty()); // no message reports success
     EXPECT_EQ(Files(), QStringList{"cohort.csv"});
     EXPECT_EQ(FileBytes(folder.filePath("cohort.csv")),

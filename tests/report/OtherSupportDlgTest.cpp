@@ -9,6 +9,7 @@
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
+#include "platform/ScriptedFileDialogs.h"
 #include "platform/Settings.h"
 #include "report/COtherSupportDlg.h"
 #include "report/OtherSupport.h"
@@ -33,22 +34,6 @@ using novarel::test::Click;
 using novarel::test::Press;
 
 namespace {
-
-class ScriptedFileDialogs : public platform::FileDialogService {
-public:
-    std::deque<QString> answers;
-    QStringList filters;
-    QStringList proposed;
-    QString AskSaveFileName(const QString& filter, const QString& proposedName, const QString&) override {
-        filters << filter;
-        proposed << proposedName;
-        if (answers.empty())
-            return {};
-        const QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 QByteArray Read(const QString& path) {
     QFile file(path);
@@ -131,7 +116,7 @@ protected:
     CDoc doc;
     std::vector<std::string> calls;
     std::function<void(const std::string&)> onCall;
-    std::shared_ptr<ScriptedFileDialogs> files = std::make_shared<ScriptedFileDialogs>();
+    std::shared_ptr<platform::ScriptedFileDialogs> files = std::make_shared<platform::ScriptedFileDialogs>();
     std::shared_ptr<platform::FileDialogService> previousDialogs;
     platform::ScopedDialogScript script;
     platform::ScopedMessageRecorder recorder;

@@ -8,7 +8,9 @@
 #include "guimain/QtPrinters.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
+#include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
+#include "platform/ScriptedFileDialogs.h"
 #include "platform/Settings.h"
 #include "views/CMainFrame.h"
 #include "views/CViewComplianceWatch.h"
@@ -20,11 +22,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vellumox/Session.h>
@@ -228,6 +232,36 @@ TEST_F(WatchTest, TreeFilterFindsByCostCenterTitleAndInvestigator) {
     // A Refresh keeps the filter.
     frame->Action(CMainFrame::ID_REFRESH)->trigger();
     EXPECT_EQ(ShownProjects(), QStringList{"913"});
+}
+
+TEST_F(WatchTest, ExportWritesTheTableShown) {
+    QTemporaryDir folder;
+    platform::ScopedFileDialogs files;
+    files->answers = {folder.filePath("approvals"), folder.filePath("training.csv"),
+                      folder.filePath("no such folder/x.csv")};
+    const auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("(no file)");
+    };
+    frame->ShowWatch();
+    QTest::mouseClick(&Child<QPushButton>(*watch, "watchExport"), Qt::LeftButton);
+    EXPECT_EQ(files->proposed.value(0), "Approvals lapsing.csv");
+    EXPECT_EQ(files->Filter(), "Comma Delimited Files (*.csv);;All Files (*)");
+    EXPECT_EQ(read(folder.filePath("approvals.csv")),
+              "Cost Center,Title,Type,Approved,Current Until,Days Left\r\n"
+              "812,Airway inflammation,IRB,01/09/2010,01/09/2011,-1\r\n"
+              "812,Airway inflammation,IACUC,02/01/2008,02/01/2011,22\r\n");
+
+    Child<QTabWidget>(*watch, "watchTabs").setCurrentIndex(1);
+    QTest::mouseClick(&Child<QPushButton>(*watch, "watchExport"), Qt::LeftButton);
+    EXPECT_EQ(read(folder.filePath("training.csv")),
+              "Person,Training,Date,Current Until,Days Left,Projects\r\n"
+              "\"Smith, Anna\",CITI Review,01/09/2008,01/09/2011,-1,812\r\n"
+              "\"Jones, Bea\",CITI,02/01/2008,02/01/2011,22,913\r\n");
+
+    platform::ScopedMessageRecorder messages;
+    QTest::mouseClick(&Child<QPushButton>(*watch, "watchExport"), Qt::LeftButton);
+    EXPECT_EQ(messages->Texts(), QStringList{"Error: Can't write output file."});
 }
 
 // A picture of the main window with the watch open on the demo data, for a person to look at:
