@@ -296,7 +296,13 @@ void CMainFrame::CreateWatch() {
     connect(m_watch, &CViewComplianceWatch::PersonActivated, this,
             [this](const QString& fullName) { OpenStaff(*m_doc, this, fullName); });
     // The tree build reads every project's approvals: the watch follows each build.
-    connect(m_tree, &CViewTreeProject::BuildFinished, m_watch, &CViewComplianceWatch::Recompute);
+    // The tree comes first: the watch is worked out once the build is done and shown, not during
+    // it (the build's progress lets queued work run), and not as part of it.
+    connect(m_tree, &CViewTreeProject::BuildProgress, m_watch, [this] { m_watch->Hold(true); });
+    connect(m_tree, &CViewTreeProject::BuildFinished, m_watch, [this] {
+        m_watch->Hold(false);
+        m_watch->ScheduleRecompute();
+    });
     m_watch->Recompute();
 }
 

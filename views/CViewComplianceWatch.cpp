@@ -297,6 +297,8 @@ void CViewComplianceWatch::Recompute() {
 }
 
 void CViewComplianceWatch::ExportShown() {
+    if (m_pending.isActive())
+        Recompute(); // a change not yet taken up: the file holds what is true now
     const bool approvals = m_tabs->currentIndex() == 0;
     platform::SaveFileRequest request;
     request.filter = QStringLiteral("Comma Delimited Files (*.csv)|*.csv|All Files (*.*)|*.*||");

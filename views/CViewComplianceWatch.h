@@ -28,7 +28,16 @@ public:
     // Works the watch out again now (normally a change is taken up once control returns to the
     // event loop, so that a burst of changes costs one pass).
     void Recompute();
-    void ScheduleRecompute() { m_pending.start(); }
+    void ScheduleRecompute() {
+        if (!m_held)
+            m_pending.start();
+    }
+    // While held (the tree being built), changes wait; the release does not recompute by itself.
+    void Hold(bool held) {
+        m_held = held;
+        if (held)
+            m_pending.stop();
+    }
 
     int Days() const;
     void SetDays(int days);
@@ -61,6 +70,7 @@ private:
     WatchList m_list;
     WatchCounts m_counts;
     QTimer m_pending;
+    bool m_held = false;
 };
 
 } // namespace novarel

@@ -62,6 +62,7 @@ protected:
         doc = app.Doc();
         frame = app.MainFrame();
         watch = frame->Watch();
+        QCoreApplication::processEvents(); // the watch follows the tree once the build is done
         auto options = vellumox::GetOptions(doc->m_ADO);
         options.trace = [this](const std::string& command, std::size_t) { calls.push_back(command); };
         vellumox::SetOptions(doc->m_ADO, options);
