@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <novarel_db/DatabaseCreator.h>
 #include <novarel_db/DemoGenerator.h>
@@ -148,6 +149,12 @@ void Fill(const Target& t, int projects) {
 } // namespace
 
 PgCluster::PgCluster(std::string dir) : m_dir(std::move(dir)) {
+    // The server runs as its own account: it must be able to pass through the folder above its
+    // own (a temporary folder is open to its owner only). Passing through reads nothing in it.
+    std::error_code ignored;
+    std::filesystem::permissions(std::filesystem::path(m_dir).parent_path(),
+                                 std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
+                                 std::filesystem::perm_options::add, ignored);
     m_started = Script("start", m_dir) == 0;
 }
 
