@@ -291,7 +291,11 @@ void CMainFrame::CreateWatch() {
     connect(toggle, &QAction::triggered, this, [this](bool on) { on ? ShowWatch() : m_watchDock->hide(); });
     connect(m_watchDock, &QDockWidget::visibilityChanged, toggle, &QAction::setChecked);
     connect(m_watchSummary, &QPushButton::clicked, this, &CMainFrame::ShowWatch);
-    connect(m_watch, &CViewComplianceWatch::SummaryChanged, m_watchSummary, &QPushButton::setText);
+    connect(m_watch, &CViewComplianceWatch::SummaryChanged, m_watchSummary, [this](const QString& text) {
+        m_watchSummary->setText(text);
+        // The status bar gives a permanent widget the width it asked for first: ask again.
+        m_watchSummary->setMinimumWidth(m_watchSummary->sizeHint().width());
+    });
     connect(m_watch, &CViewComplianceWatch::ProjectActivated, this, &CMainFrame::OnWatchProject);
     connect(m_watch, &CViewComplianceWatch::PersonActivated, this,
             [this](const QString& fullName) { OpenStaff(*m_doc, this, fullName); });

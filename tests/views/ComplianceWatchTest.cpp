@@ -282,6 +282,9 @@ TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
     QTest::qWait(50);
     ASSERT_GT(frame->Watch()->List().approvals.size(), 0u);
     EXPECT_TRUE(frame->WatchSummary()->text().contains("due in 60 days"));
+    // The whole summary shows, though it came after the window was laid out.
+    EXPECT_GE(frame->WatchSummary()->width(),
+              frame->WatchSummary()->fontMetrics().horizontalAdvance(frame->WatchSummary()->text()));
 
     const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
     ASSERT_TRUE(QDir().mkpath(folder));
