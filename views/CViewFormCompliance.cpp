@@ -173,17 +173,22 @@ void CViewFormCompliance::OnAdd(int type) {
         FillForm();
 }
 
+QTreeWidgetItem* CViewFormCompliance::SelectedRowOrAsk(int type) {
+    QTreeWidgetItem* item =
+        SelectionMark(type) >= 0 ? List(type)->topLevelItem(SelectionMark(type)) : nullptr;
+    if (!item)
+        platform::MessageBox(QStringLiteral("Please Make A Selection"), platform::MessageKind::OkStop);
+    return item;
+}
+
 void CViewFormCompliance::OnEdit(int type) {
     if (!m_pDoc)
         return;
     // Into the project as well: showing the project again afterwards keeps what the user typed.
     StoreAssurances();
-    QTreeWidgetItem* item =
-        SelectionMark(type) >= 0 ? List(type)->topLevelItem(SelectionMark(type)) : nullptr;
-    if (!item) {
-        platform::MessageBox(QStringLiteral("Please Make A Selection"), platform::MessageKind::OkStop);
+    QTreeWidgetItem* item = SelectedRowOrAsk(type);
+    if (!item)
         return;
-    }
     const QStringList row{item->text(ColProtocolNo), item->text(ColApprovalDate), item->text(ColName),
                           item->text(ColReview)};
     if (RunApprovalDialog(type, 0, row))
@@ -194,12 +199,9 @@ void CViewFormCompliance::OnDelete(int type) {
     if (!m_pDoc)
         return;
     StoreAssurances();
-    QTreeWidgetItem* item =
-        SelectionMark(type) >= 0 ? List(type)->topLevelItem(SelectionMark(type)) : nullptr;
-    if (!item) {
-        platform::MessageBox(QStringLiteral("Please Make A Selection"), platform::MessageKind::OkStop);
+    QTreeWidgetItem* item = SelectedRowOrAsk(type);
+    if (!item)
         return;
-    }
     // No question: the approval and its repeats of the same date go at once.
     m_pDoc->DeleteApproval(type, AssuranceOf(type), item->text(ColProtocolNo), item->text(ColApprovalDate));
     m_pDoc->UpdateTreeItemImage();

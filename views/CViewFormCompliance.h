@@ -9,6 +9,7 @@
 #include <memory>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace Ui {
 class CViewFormCompliance;
@@ -39,6 +40,8 @@ public:
     void FillForm();
     // Type 0: the IRB list; any other: the IACUC list.
     void OnAdd(int type);
+    // The list's selected row; without one, asks for a selection and gives none.
+    QTreeWidgetItem* SelectedRowOrAsk(int type);
     void OnEdit(int type);
     void OnDelete(int type);
 

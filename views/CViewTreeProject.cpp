@@ -93,7 +93,7 @@ void CViewTreeProject::BuildTree() {
         auto* item = new QTreeWidgetItem(root, QStringList{QString::fromLatin1(node.text)});
         SetItemImages(item, IMG_FOLDER, IMG_FOLDER);
         nodes.push_back(item);
-        m_nodes.push_back({item, {}, {}, {}, {}, {}});
+        m_nodes.push_back({item, {}, {}, {}, {}});
     }
     // One day for the whole build: every approval is measured against the same today.
     const QDate today = platform::Today();
@@ -115,7 +115,6 @@ void CViewTreeProject::BuildTree() {
         items.reserve(static_cast<int>(projects.size()));
         NodeItems& all = m_nodes[i];
         all.items.reserve(projects.size());
-        all.texts.reserve(projects.size());
         all.titles.reserve(projects.size());
         for (const TreeProject& project : projects) {
             auto* item = new QTreeWidgetItem(QStringList{project.text});
@@ -124,7 +123,6 @@ void CViewTreeProject::BuildTree() {
             item->setData(0, RoleProjectId, project.projectId);
             items.push_back(item);
             all.items.push_back(item);
-            all.texts.push_back(project.text);
             all.titles.push_back(project.title);
         }
         nodes[i]->addChildren(items);
@@ -165,7 +163,8 @@ void CViewTreeProject::ApplyFilter(bool narrower) {
             node.folded.clear();
             node.folded.reserve(node.items.size());
             for (std::size_t i = 0; i < node.items.size(); ++i)
-                node.folded.push_back((node.texts[i] + QLatin1Char('\n') + node.titles[i]).toCaseFolded());
+                node.folded.push_back(
+                    (node.items[i]->text(0) + QLatin1Char('\n') + node.titles[i]).toCaseFolded());
         }
         // The items stay in their order; those that do not match are taken out of the node in one
         // step and put back in one step, which a status node of thousands needs (hiding them one

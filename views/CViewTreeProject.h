@@ -47,12 +47,11 @@ private:
     // Deletes the project items the filter has taken out of the tree.
     void DropTakenItems();
 
-    // Every project item of each status node, whether the filter shows it or not, with the texts
-    // the filter searches ("cost center -- PI" and the title).
+    // Every project item of each status node, whether the filter shows it or not, with the titles
+    // the filter searches beside the items' own texts ("cost center -- PI").
     struct NodeItems {
         QTreeWidgetItem* node = nullptr;
         std::vector<QTreeWidgetItem*> items;
-        std::vector<QString> texts;
         std::vector<QString> titles;
         std::vector<QString> folded;    // texts and titles case-folded, made when first needed
         std::vector<std::size_t> shown; // indexes of the items in the tree, in order
