@@ -104,7 +104,7 @@ bool IsValidDateText(const QString& text) {
     const int month = LeadingInt(tokens[0]);
     const int day = LeadingInt(tokens[1]);
     const int year = LeadingInt(tokens[2]);
-    if (month < 1 || month > 12 || year < 1900 || year > 2030)
+    if (month < 1 || month > 12 || year < kFirstYear || year > kLastYear)
         return false;
     // A day the month does not have would pass here and then be refused by the database.
     return day >= 1 && day <= QDate(year, month, 1).daysInMonth();

@@ -16,6 +16,10 @@ inline constexpr const char* kInvalidDateMessage =
     "Error: Invalid Date - use MM/DD/YYYY or MM-DD-YYYY format.";
 inline constexpr const char* kInvalidNumberMessage = "Invalid characters in numeric field.";
 
+// The years a date may have; the database engines hold the same range.
+inline constexpr int kFirstYear = 1900;
+inline constexpr int kLastYear = 2099;
+
 // Dates are kept as typed, month first, at most this many characters.
 inline constexpr int kMaxFieldChars = 19;
 

@@ -6,7 +6,10 @@
 #include "platform/MessageService.h"
 #include "ui_CViewFormStudy.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
@@ -74,6 +77,8 @@ CViewFormStudy::CViewFormStudy(QWidget* parent)
     connect(m_ui->addButton, &QPushButton::clicked, this, &CViewFormStudy::OnAddClicked);
 
     m_ui->grantNoCombo->installEventFilter(this);
+    m_ui->grantNoCombo->view()->installEventFilter(this);
+    m_ui->grantNoCombo->view()->viewport()->installEventFilter(this);
     m_ui->piNameCombo->installEventFilter(this);
     m_ui->costCenterEdit->installEventFilter(this);
 }
@@ -208,7 +213,7 @@ void CViewFormStudy::RefillPiNames() {
 }
 
 void CViewFormStudy::OnGrantNoSelected(int index) {
-    if (!m_pDoc || index < 0)
+    if (!m_pDoc || index < 0 || !m_grantNoListChoice)
         return;
     const QString chosen = m_ui->grantNoCombo->itemText(index);
     {
@@ -257,6 +262,20 @@ void CViewFormStudy::OnAddClicked() {
 }
 
 bool CViewFormStudy::eventFilter(QObject* watched, QEvent* event) {
+    // Filters installed later run first: these see the event before the list acts on it.
+    QComboBox* grants = m_ui->grantNoCombo;
+    if (event->type() == QEvent::MouseButtonRelease && watched == grants->view()->viewport()) {
+        NoteGrantNoListChoice();
+    } else if (event->type() == QEvent::KeyPress && (watched == grants->view() || watched == grants)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool inList = watched == grants->view() && (key == Qt::Key_Return || key == Qt::Key_Enter);
+        const bool stepping = watched == grants && (key == Qt::Key_Up || key == Qt::Key_Down ||
+                                                    key == Qt::Key_PageUp || key == Qt::Key_PageDown);
+        if (inList || stepping)
+            NoteGrantNoListChoice();
+    } else if (event->type() == QEvent::Wheel && watched == grants) {
+        NoteGrantNoListChoice();
+    }
     if (event->type() == QEvent::FocusIn) {
         // Coming back from the combo's own list is not a new visit.
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
@@ -272,6 +291,13 @@ bool CViewFormStudy::eventFilter(QObject* watched, QEvent* event) {
             OnCostCenterLeft();
     }
     return platform::CFormViewBase::eventFilter(watched, event);
+}
+
+void CViewFormStudy::NoteGrantNoListChoice() {
+    m_grantNoListChoice = true;
+    // The list reports the choice while it handles the event; the mark ends with the event.
+    QMetaObject::invokeMethod(
+        this, [this] { m_grantNoListChoice = false; }, Qt::QueuedConnection);
 }
 
 void CViewFormStudy::mousePressEvent(QMouseEvent* event) {

@@ -55,6 +55,12 @@ private:
     std::unique_ptr<Ui::CViewFormStudy> m_ui;
     CDoc* m_pDoc = nullptr;
     bool m_exchanging = false;
+    // Set while the event that chooses from the Grant No list is handled (a click or Return in its
+    // open list, a stepping key or the wheel on the closed box). Qt also reports a typed text
+    // that equals an item as activated when it is confirmed (Return, or leaving the box); that
+    // is no choice from the list and copies no grant.
+    bool m_grantNoListChoice = false;
+    void NoteGrantNoListChoice();
 
     // The members behind the controls, with their values before any project is shown.
     float m_costCenter = 0;

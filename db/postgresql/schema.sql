@@ -194,9 +194,9 @@ $$;
 
 -- A date parameter as the program's date field reads it: month, day and year are the first
 -- three tokens between runs of the separators '/', '-' and '\' (leading ones skipped, later
--- tokens ignored), each a leading integer; month 1 to 12, day 1 to 31, year 1900 to 2030. So
+-- tokens ignored), each a leading integer; month 1 to 12, day 1 to 31, year 1900 to 2099. So
 -- 01//05///2010, +1/2/2000 and 1/2/2000 abc are dates, as the field accepts them. The stored
--- year-first form is read too. Empty text and 1/1/1900 mean no date (NULL). A date the field
+-- year-first form is read too, with the same years. Empty text and 1/1/1900 mean no date (NULL). A date the field
 -- refuses, or one that does not exist (2/31/2009), is an error, so the procedure writes nothing.
 CREATE FUNCTION dove_date(t text) RETURNS date
 LANGUAGE plpgsql IMMUTABLE AS $$
@@ -224,9 +224,12 @@ BEGIN
         m := dove_leading_int(parts[1]);
         d := dove_leading_int(parts[2]);
         y := dove_leading_int(parts[3]);
-        IF m NOT BETWEEN 1 AND 12 OR d NOT BETWEEN 1 AND 31 OR y NOT BETWEEN 1900 AND 2030 THEN
+        IF m NOT BETWEEN 1 AND 12 OR d NOT BETWEEN 1 AND 31 THEN
             RAISE EXCEPTION 'invalid date: "%"', t USING ERRCODE = '22007';
         END IF;
+    END IF;
+    IF y NOT BETWEEN 1900 AND 2099 THEN
+        RAISE EXCEPTION 'invalid date: "%"', t USING ERRCODE = '22007';
     END IF;
     BEGIN
         result := make_date(y, m, d);

@@ -415,12 +415,18 @@ void RecordCalls(MyADO& admin, const std::string& procedure) {
 }
 
 void FillDemo(const Dove& dove, int projects) {
+    const novarel::db::DemoDate today = novarel::db::DemoGenerator::Today();
+    FillDemo(dove, projects, QDate(today.year, today.month, today.day));
+}
+
+void FillDemo(const Dove& dove, int projects, QDate today) {
     novarel::db::DoveSession session;
     session.SignIn(dove.server, dove.user, dove.password, "Dove", "demo data");
     novarel::db::DemoOptions options;
     options.projects = projects;
-    options.today = novarel::db::DemoGenerator::Today();
-    novarel::db::DemoGenerator::Fill(session, novarel::db::Dbms::Embedded, options);
+    options.today = {today.year(), today.month(), today.day()};
+    novarel::db::DemoGenerator::Fill(
+        session, dove.folder ? novarel::db::Dbms::Embedded : novarel::db::Dbms::PostgreSql, options);
 }
 
 } // namespace fixture

@@ -2,6 +2,7 @@
 // program's own procedures, so that the same fixture works on every engine.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -121,8 +122,9 @@ namespace fixture {
 // The procedure goes on doing its own work.
 void RecordCalls(MyADO& admin, const std::string& procedure);
 
-// Fills the embedded fixture database with the demo program's data: `projects` projects dated
-// around today, as `novarel-db demo` makes them.
+// Fills the fixture database (either engine) with the demo program's data: `projects` projects
+// dated around today (or the day given), as `novarel-db demo` makes them.
 void FillDemo(const Dove& dove, int projects);
+void FillDemo(const Dove& dove, int projects, QDate today);
 
 } // namespace fixture

@@ -50,6 +50,8 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         {"2/29/2008", true, nullptr}, // a leap year
         {"2/29/2000", true, nullptr},
         {"12/31/2030", true, nullptr},
+        {"06/30/2031", true, nullptr}, // a five-year grant that starts in 2026
+        {"12/31/2099", true, nullptr},
         {"12-1-1900", true, nullptr},
         {"1\\15\\2030", true, nullptr},
         {"01//05///2010", true, nullptr}, // runs of separators are one break
@@ -59,7 +61,7 @@ TEST(DateField, ReadingValidatesAndKeepsTheTextAsTyped) {
         {" 3/ 4/ 2001", true, nullptr},   // leading blanks allowed
         {"", true, nullptr},
         {"1/1/1899", false, nullptr},
-        {"1/1/2031", false, nullptr},
+        {"1/1/2100", false, nullptr},
         {"13/1/2000", false, nullptr},
         {"0/1/2000", false, nullptr},
         {"1/32/2000", false, nullptr},

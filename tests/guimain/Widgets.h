@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,6 +44,23 @@ inline void Press(const QWidget& dialog, QDialogButtonBox::StandardButton which)
             return;
         }
     throw std::logic_error("no such standard button in " + dialog.objectName().toStdString());
+}
+
+// Chooses the item from the drop-down list as a person does: the box gets the focus, its list
+// opens, and the item is clicked in it.
+inline void ChooseFromList(QComboBox& combo, const QString& item) {
+    combo.setFocus(Qt::MouseFocusReason);
+    combo.showPopup();
+    QAbstractItemView* list = combo.view();
+    const QModelIndexList found = combo.model()->match(combo.model()->index(0, combo.modelColumn()),
+                                                       Qt::DisplayRole, item, 1, Qt::MatchExactly);
+    if (found.isEmpty() || !list->isVisible())
+        throw std::logic_error("no item " + item.toStdString() + " in the open list of " +
+                               combo.objectName().toStdString());
+    list->scrollTo(found.front());
+    const QPoint at = list->visualRect(found.front()).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace novarel::test

@@ -461,6 +461,39 @@ TEST_P(Conformance, InfiniteAndNotANumberValuesAreReportedNotReturned) {
     EXPECT_EQ(m_session.GetFloatField("Fine"), 2.5f);
 }
 
+TEST_P(Conformance, ATextNumberBeyondADoubleIsOutOfRangeOnlyWhenItIsTooLarge) {
+    struct Case {
+        std::string text;
+        bool outOfRange;
+        float value; // when in range
+    };
+    const Case cases[] = {
+        {"1e-400", false, 0.0f},
+        {"-1e-400", false, 0.0f},
+        {"0." + std::string(400, '0') + "1e+5", false, 0.0f}, // 1e-396 despite the exponent's sign
+        {"1" + std::string(400, '0') + "e-398", false, 100.0f},
+        {"0.0e999999999999", false, 0.0f},
+        {"1e400", true, 0},
+        {"-1e400", true, 0},
+        {"2" + std::string(308, '0') + "e-0", true, 0}, // 2e308 despite the exponent's sign
+        {"1e99999999999999999999", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(m_session.RunTextQuery("SELECT '" + c.text + "' AS v"), 1);
+        Reports().clear();
+        const float value = m_session.GetFloatField("v");
+        if (c.outOfRange) {
+            EXPECT_EQ(value, -1.0f);
+            ASSERT_FALSE(Reports().empty());
+            EXPECT_EQ(Reports()[0].rfind("Error\n" + Hex(vellumox::kOutOfRange), 0), 0u) << Reports()[0];
+        } else {
+            EXPECT_EQ(value, c.value);
+            EXPECT_TRUE(Reports().empty()) << Reports().front();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Conformance, ::testing::Values(EngineKind::Embedded, EngineKind::Postgres),
                          [](const ::testing::TestParamInfo<EngineKind>& info) {
                              return EngineName(info.param);

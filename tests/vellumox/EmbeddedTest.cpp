@@ -168,7 +168,7 @@ TEST_F(Embedded, DateFunctionsReadTheProgramsTexts) {
         {"2/3/2009", "2009-02-03"},   {"02/03/2009", "2009-02-03"},   {"2-3-2009", "2009-02-03"},
         {"2\\3\\2009", "2009-02-03"}, {" 12/31/1999 ", "1999-12-31"}, {"2/29/2000", "2000-02-29"},
         {"1/1/1900", nullptr},        {"01/01/1900", nullptr},        {"", nullptr},
-        {"2009-02-03", "2009-02-03"},
+        {"2009-02-03", "2009-02-03"}, {"12/31/2099", "2099-12-31"},   {"2099-12-31", "2099-12-31"},
     };
     for (const Case& c : good) {
         m_admin.BindStringParam("@d", c.text);
@@ -184,7 +184,8 @@ TEST_F(Embedded, DateFunctionsReadTheProgramsTexts) {
         }
     }
     m_recorder.Texts().clear();
-    for (const char* bad : {"2/31/2009", "13/1/2000", "2/29/2001", "abc", "1/2/09", "1//2009", "0/1/2000"}) {
+    for (const char* bad : {"2/31/2009", "13/1/2000", "2/29/2001", "abc", "1/2/09", "1//2009", "0/1/2000",
+                            "1/1/2100", "1/1/1899", "2444/1/3", "2100-01-01", "1899-12-31"}) {
         m_admin.BindStringParam("@d", bad);
         EXPECT_EQ(m_admin.RunTextQuery("SELECT vx_date(?) AS d"), 0) << bad;
         m_admin.RemoveParams();
@@ -193,12 +194,14 @@ TEST_F(Embedded, DateFunctionsReadTheProgramsTexts) {
 
     ASSERT_EQ(m_admin.RunTextQuery(
                   "SELECT vx_mdy('2009-02-03') AS a, vx_mdy(NULL) AS b, vx_mdy('1900-01-01') AS c, "
-                  "vx_mdy(vx_date('7/4/1976')) AS d"),
+                  "vx_mdy(vx_date('7/4/1976')) AS d, vx_mdy('2444-01-03') AS e"),
               1);
     EXPECT_EQ(m_admin.GetStringField("a"), "02/03/2009");
     EXPECT_EQ(m_admin.GetStringField("b"), "");
     EXPECT_EQ(m_admin.GetStringField("c"), "");
     EXPECT_EQ(m_admin.GetStringField("d"), "07/04/1976");
+    // A date an earlier version stored outside today's years still reads back.
+    EXPECT_EQ(m_admin.GetStringField("e"), "01/03/2444");
 }
 
 TEST_F(Embedded, ImpossibleDateFailsTheProcedureAndWritesNothing) {

@@ -9,6 +9,7 @@
 #include "guimain/Widgets.h"
 #include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
+#include "platform/Settings.h"
 #include "views/CMainFrame.h"
 #include "views/CViewFormStudy.h"
 #include "views/CViewTreeProject.h"
@@ -228,11 +229,7 @@ TEST_F(ProjectForm, GrantListOffersActiveGrantsOnFocusAndTheChosenStatusesGrants
 TEST_F(ProjectForm, ChoosingAGrantNumberCopiesTheGrantsData) {
     Load(812.0f);
     QComboBox& grants = Combo("grantNoCombo");
-    grants.setFocus(Qt::TabFocusReason);
-    const int known = grants.findText("U54 GM000010");
-    ASSERT_GE(known, 0);
-    grants.setCurrentIndex(known);
-    emit grants.activated(known); // as a choice in the open list
+    ChooseFromList(grants, "U54 GM000010");
     EXPECT_EQ(grants.currentText(), "U54 GM000010");
     EXPECT_EQ(Text("yrFundedEdit"), "2008");
     EXPECT_EQ(Text("sourceEdit"), "NIGMS");
@@ -241,12 +238,40 @@ TEST_F(ProjectForm, ChoosingAGrantNumberCopiesTheGrantsData) {
 
     // A number the database doesn't know leaves the grant's fields as they were.
     grants.addItem("Z99 UNKNOWN");
-    const int unknown = grants.count() - 1;
-    grants.setCurrentIndex(unknown);
-    emit grants.activated(unknown);
+    ChooseFromList(grants, "Z99 UNKNOWN");
     EXPECT_EQ(Text("yrFundedEdit"), "2008");
     EXPECT_EQ(Text("sourceEdit"), "NIGMS");
     EXPECT_EQ(grants.currentText(), "U54 GM000010");
+}
+
+TEST_F(ProjectForm, AGrantNumberTypedAndConfirmedWithReturnCopiesNothingTheArrowKeysDo) {
+    Load(812.0f);
+    QComboBox& grants = Combo("grantNoCombo");
+    grants.setFocus(Qt::TabFocusReason);
+    ASSERT_GE(grants.findText("U54 GM000010"), 0);
+    grants.lineEdit()->selectAll();
+    QTest::keyClicks(&grants, "U54 GM000010"); // the text of an item of the list
+    QTest::keyClick(&grants, Qt::Key_Return);
+    EXPECT_EQ(grants.currentText(), "U54 GM000010");
+    EXPECT_EQ(Text("yrFundedEdit"), "2009"); // the project's own grant's
+    EXPECT_EQ(Text("sourceEdit"), "NIH");
+    EXPECT_EQ(doc->m_bModified, 1);
+    // Nor does leaving the box with such a text.
+    grants.lineEdit()->selectAll();
+    QTest::keyClicks(&grants, "R01 HL000001");
+    QTest::keyClick(&grants, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), &grants);
+    EXPECT_EQ(Text("yrFundedEdit"), "2009");
+    EXPECT_EQ(Text("sourceEdit"), "NIH");
+    grants.setFocus(Qt::TabFocusReason);
+
+    // Stepping through the closed list with the arrow keys is choosing from it.
+    const int at = grants.currentIndex();
+    const bool down = at + 1 < grants.count();
+    QTest::keyClick(&grants, down ? Qt::Key_Down : Qt::Key_Up);
+    const QString chosen = grants.currentText();
+    ASSERT_NE(chosen, "U54 GM000010");
+    EXPECT_EQ(doc->m_Project.GrantNo, chosen);
 }
 
 TEST_F(ProjectForm, EveryEditTickAndChoiceMarksTheProjectModifiedAndALoadClearsIt) {
@@ -557,3 +582,69 @@ TEST_F(ProjectForm, Screenshot) {
     EXPECT_FALSE(page->verticalScrollBar()->isVisible());
     EXPECT_FALSE(page->horizontalScrollBar()->isVisible());
 }
+
+namespace {
+enum class Engine { Embedded, Postgres };
+
+// The demo data made on a day in December 2026: its five-year grants end in 2031.
+class ProjectFormOnDemo : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override {
+        const bool postgres = GetParam() == Engine::Postgres;
+        dove = postgres ? fixture::MakePostgres() : fixture::MakeEmbedded();
+        fixture::FillDemo(dove, 200, QDate(2026, 12, 16));
+        fixture::SignIn(admin, dove);
+        if (postgres)
+            platform::OpenSettings()->setValue("OdbcDriver", "PostgreSQL Unicode");
+        platform::ScopedDialogScript login;
+        fixture::ScriptLogin(*login, dove);
+        ASSERT_TRUE(app.InitInstance());
+        frame = app.MainFrame();
+        doc = app.Doc();
+        form = frame->ProjectForm();
+        QApplication::setActiveWindow(frame);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    }
+    void TearDown() override { platform::OpenSettings()->remove("OdbcDriver"); }
+
+    fixture::Dove dove;
+    MyADO admin;
+    CNovarelApp app;
+    CMainFrame* frame = nullptr;
+    CDoc* doc = nullptr;
+    CViewFormStudy* form = nullptr;
+};
+} // namespace
+
+TEST_P(ProjectFormOnDemo, AProjectEndingAfter2030SavesAfterAnEdit) {
+    const QString costCenter =
+        fixture::Query(admin, "SELECT min(CC) AS v FROM projects WHERE ProjectEnd >= '2031-01-01'");
+    ASSERT_FALSE(costCenter.isEmpty()) << "the demo made no project ending after 2030";
+    doc->m_bModified = 0;
+    ASSERT_EQ(doc->LoadProject(costCenter.toFloat()), 1);
+    const QString end = Child<QLineEdit>(*form, "projectEndEdit").text();
+    ASSERT_GE(end.right(4).toInt(), 2031) << end.toStdString();
+
+    Type(*form, "projectTitleEdit", "Renewed after review");
+    platform::ScopedMessageRecorder recorder;
+    QTest::keySequence(frame, QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(recorder->Texts(), QStringList{});
+    EXPECT_EQ(doc->m_bModified, 0);
+
+    // Read back by the administrator's own session, not the program's.
+    const QString id = QString::number(doc->m_Project.ProjectId);
+    EXPECT_EQ(
+        fixture::Query(admin, "SELECT ProjectTitle AS v FROM projects WHERE ProjectId = " + id.toStdString()),
+        "Renewed after review");
+    app.OnFileNew();
+    doc->m_bModified = 0;
+    ASSERT_EQ(doc->LoadProject(costCenter.toFloat()), 1);
+    EXPECT_EQ(Child<QLineEdit>(*form, "projectEndEdit").text(), end);
+    EXPECT_EQ(Child<QLineEdit>(*form, "projectTitleEdit").text(), "Renewed after review");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ProjectFormOnDemo, testing::Values(Engine::Embedded, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Embedded ? std::string("Embedded")
+                                                                   : std::string("Postgres");
+                         });

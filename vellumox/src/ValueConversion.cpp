@@ -1,5 +1,6 @@
 #include "ValueConversion.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -28,6 +29,51 @@ std::string FormatNumber(double number, int digits) {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether a well-formed decimal number that a double cannot hold is too large rather than too
+// small: its first significant digit stands at a positive power of ten. The mantissa alone can
+// move it far ("0.000…01e+5" is tiny, "2000…0e-0" is huge), so both count.
+bool BeyondLargest(const std::string& text, std::size_t begin, std::size_t end) {
+    long long power = 0; // of the first significant digit, before the exponent
+    bool significant = false;
+    bool point = false;
+    std::size_t i = begin;
+    if (text[i] == '+' || text[i] == '-')
+        ++i;
+    long long integerDigits = 0, leadingFractionZeros = 0;
+    for (; i < end && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            point = true;
+            continue;
+        }
+        if (!significant && c == '0') {
+            if (point)
+                ++leadingFractionZeros;
+            continue;
+        }
+        if (!significant) {
+            significant = true;
+            power = point ? -(leadingFractionZeros + 1) : 0;
+        }
+        if (!point)
+            ++integerDigits;
+    }
+    if (!significant)
+        return false; // zero is never out of range; nothing to decide
+    if (integerDigits > 0)
+        power = integerDigits - 1;
+    long long exponent = 0;
+    bool negative = false;
+    if (i < end) {
+        ++i;
+        if (text[i] == '+' || text[i] == '-')
+            negative = text[i++] == '-';
+        for (; i < end; ++i)
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1000000000LL);
+    }
+    return power + (negative ? -exponent : exponent) > 0;
 }
 
 // A decimal number, as a person or a database writes one: sign, digits, point, exponent.
@@ -76,8 +122,7 @@ double ParseNumber(const std::string& text) {
     const auto result = std::from_chars(text.data() + begin, text.data() + end, value);
     if (result.ec == std::errc::result_out_of_range) {
         // Too small for a double is as good as zero; too large fits no target.
-        const auto exponent = text.find_first_of("eE", begin);
-        if (exponent != std::string::npos && exponent + 1 < end && text[exponent + 1] == '-')
+        if (!BeyondLargest(text, begin, end))
             return 0.0;
         OutOfRange();
     }

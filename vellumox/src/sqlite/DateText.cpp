@@ -73,16 +73,30 @@ bool ReadStoredForm(std::string_view text, CalendarDate& date) {
     return true;
 }
 
-} // namespace
-
-DateParse ParseDateText(std::string_view text, CalendarDate& date) {
+std::string_view Trimmed(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && IsBlank(text[begin]))
         ++begin;
     while (end > begin && IsBlank(text[end - 1]))
         --end;
-    text = text.substr(begin, end - begin);
+    return text.substr(begin, end - begin);
+}
+
+// A date that does not exist cannot be stored, so it fails the call rather than becoming another
+// day; 1 January 1900 is the program's "no date".
+DateParse Checked(const CalendarDate& date) {
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > DaysIn(date.year, date.month))
+        return DateParse::Invalid;
+    if (date.year == 1900 && date.month == 1 && date.day == 1)
+        return DateParse::NoDate;
+    return DateParse::Valid;
+}
+
+} // namespace
+
+DateParse ParseDateText(std::string_view text, CalendarDate& date) {
+    text = Trimmed(text);
     if (text.empty())
         return DateParse::NoDate;
 
@@ -105,18 +119,23 @@ DateParse ParseDateText(std::string_view text, CalendarDate& date) {
         if (count < 3)
             return DateParse::Invalid;
         date = {LeadingInt(tokens[2]), LeadingInt(tokens[0]), LeadingInt(tokens[1])};
-        if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31 || date.year < 1900 ||
-            date.year > 2030)
+        // The field does not check the days of the month here; Checked does.
+        if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
             return DateParse::Invalid;
     }
-    // The field does not check the days of the month; a date that does not exist cannot be
-    // stored, so it fails the call rather than becoming another day.
-    if (date.year < 1 || date.month < 1 || date.month > 12 || date.day < 1 ||
-        date.day > DaysIn(date.year, date.month))
+    // One range for both forms: a year-first date outside it would be stored and then never read
+    // back by the field or by the month-first form.
+    if (date.year < kFirstYear || date.year > kLastYear)
         return DateParse::Invalid;
-    if (date.year == 1900 && date.month == 1 && date.day == 1)
-        return DateParse::NoDate;
-    return DateParse::Valid;
+    return Checked(date);
+}
+
+DateParse ParseStoredDate(std::string_view text, CalendarDate& date) {
+    const std::string_view trimmed = Trimmed(text);
+    // What an earlier version stored outside today's range still reads back as it is.
+    if (!trimmed.empty() && ReadStoredForm(trimmed, date) && date.year >= 1)
+        return Checked(date);
+    return ParseDateText(text, date);
 }
 
 namespace {

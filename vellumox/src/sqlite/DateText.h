@@ -13,10 +13,17 @@ struct CalendarDate {
     int day = 0;
 };
 
+// The years a date may have, in every form it is written in.
+inline constexpr int kFirstYear = 1900;
+inline constexpr int kLastYear = 2099;
+
 enum class DateParse { NoDate, Valid, Invalid };
 
-// NoDate for blank text and for 1 January 1900 (the program's "no date").
+// NoDate for blank text and for 1 January 1900 (the program's "no date"); Invalid for a year
+// outside kFirstYear to kLastYear, whichever way round the date is written.
 DateParse ParseDateText(std::string_view text, CalendarDate& date);
+// A date the database holds: its own year-first form of any year, else as ParseDateText reads it.
+DateParse ParseStoredDate(std::string_view text, CalendarDate& date);
 std::string FormatIso(const CalendarDate& date); // YYYY-MM-DD
 std::string FormatMdy(const CalendarDate& date); // MM/DD/YYYY
 // The same into a buffer of at least 10 characters; returns the length written (10).

@@ -54,7 +54,7 @@ void VxMdy(sqlite3_context* context, int, sqlite3_value** argv) {
                                 chars != nullptr ? static_cast<std::size_t>(sqlite3_value_bytes(argv[0]))
                                                  : 0);
     CalendarDate date;
-    switch (ParseDateText(text, date)) {
+    switch (ParseStoredDate(text, date)) {
     case DateParse::NoDate:
         sqlite3_result_text(context, "", 0, SQLITE_STATIC);
         return;
