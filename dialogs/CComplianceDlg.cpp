@@ -5,6 +5,7 @@
 #include "ui_CComplianceDlg.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -42,7 +43,10 @@ void CComplianceDlg::showEvent(QShowEvent* event) {
 }
 
 bool CComplianceDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Coming back from the list's own popup is not a new visit: refilling then would drop the
+    // item just chosen from it.
     if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
         (watched == m_ui->nameCombo || watched == m_ui->nameCombo->lineEdit()))
         FillPersonCombo(m_ui->nameCombo, m_personNames);
     return QDialog::eventFilter(watched, event);

@@ -1,22 +1,13 @@
 #include "CIrbDlg.h"
 
 #include "document/ComplianceStore.h"
+#include "fields/FieldRules.h"
 #include "platform/MessageService.h"
 #include "ui_CIrbDlg.h"
 
 #include <QShowEvent>
-#include <cstdlib>
 
 namespace novarel {
-namespace {
-
-// Standard decimal-text conversion: the longest leading number, 0 when there is none.
-float DecimalText(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return static_cast<float>(std::strtod(bytes.constData(), nullptr));
-}
-
-} // namespace
 
 CIrbDlg::CIrbDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::CIrbDlg>()) {
     m_ui->setupUi(this);
@@ -66,7 +57,7 @@ void CIrbDlg::OnOK() {
 
     m_projectId = -1;
     if (!m_costCenter.isEmpty() && m_lookup)
-        m_projectId = m_lookup(DecimalText(m_costCenter));
+        m_projectId = m_lookup(static_cast<float>(fields::LeadingNumber(m_costCenter)));
     if (!m_ado)
         return;
     const store::ApprovalWrite approval{m_projectId,    0,        m_assurance, m_irbIdNo,

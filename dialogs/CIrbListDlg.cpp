@@ -18,10 +18,11 @@ namespace {
 // Where a row keeps its exact cost center: the column shows it without decimals.
 constexpr int kCostCenterRole = Qt::UserRole;
 
-// The shortest text that reads back as the same cost center ("812", "812.37", "-1").
+// The shortest text without an exponent that reads back as the same cost center ("812",
+// "812.37", "100000", "-1").
 QString CostCenterText(float costCenter) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, costCenter);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, costCenter, std::chars_format::fixed);
     return QString::fromLatin1(buffer, result.ptr - buffer);
 }
 

@@ -8,6 +8,7 @@
 #include "document/CDoc.h"
 #include "document/ComplianceStore.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/ScopedLocale.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/Layout.h"
@@ -371,20 +372,42 @@ TEST_F(IrbRegisterTest, ClickingARowLoadsItsProjectWhileTheRegisterStaysOpen) {
 }
 
 TEST_F(IrbRegisterTest, ARowWithAFractionalCostCenterStandsForItsOwnProject) {
-    platform::ScopedDialogScript script;
-    RunRegister(script, [&](QDialog& d) {
-        EXPECT_EQ(Row(d, "12-812")->text(CIrbListDlg::ColCostCenter), "812");
-        ClickRow(d, "12-812");
-        EXPECT_EQ(doc->m_Project.CostCenter, 812.37f);
-        EXPECT_EQ(doc->m_Project.PIName, "Fraction, Fay");
-        script->When("CIrbDlg", [](QDialog& r) {
-            EXPECT_EQ(Child<QLineEdit>(r, "costCenterEdit").text(), "812.37");
-            Press(r, QDialogButtonBox::Ok);
+    // Read the same under a comma-decimal locale: "812.37" is not 812 there either.
+    const ::test::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.Ok()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh makes it";
+    const auto big = fixture::AddProject(admin, {100000, 0, "Big, Bo"});
+    ASSERT_TRUE(
+        store::WriteApproval(admin, {big, 0, "FWA 2958", "13-100", "01/11/2010", "Big, Bo", "Full"}, true));
+    app.MainFrame()->Action(CMainFrame::ID_REFRESH)->trigger(); // the tree learns the new project
+    struct Case {
+        const char* idNo;
+        float costCenter;
+        const char* listed; // the list's column
+        const char* edited; // the record's field: the whole cost center, no exponent
+        std::int32_t project;
+    };
+    const Case cases[] = {
+        {"12-812", 812.37f, "812", "812.37", fraction},
+        {"13-100", 100000.0f, "100000", "100000", big},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idNo);
+        platform::ScopedDialogScript script;
+        RunRegister(script, [&](QDialog& d) {
+            EXPECT_EQ(Row(d, c.idNo)->text(CIrbListDlg::ColCostCenter), c.listed);
+            ClickRow(d, c.idNo);
+            EXPECT_EQ(doc->m_Project.CostCenter, c.costCenter);
+            script->When("CIrbDlg", [&](QDialog& r) {
+                EXPECT_EQ(Child<QLineEdit>(r, "costCenterEdit").text(), c.edited);
+                Press(r, QDialogButtonBox::Ok);
+            });
+            Click(d, "editButton");
+            Press(d, QDialogButtonBox::Ok);
         });
-        Click(d, "editButton");
-        Press(d, QDialogButtonBox::Ok);
-    });
-    EXPECT_EQ(ProjectOf("12-812"), QString::number(fraction));
+        // Edit keeps the approval with its project.
+        EXPECT_EQ(ProjectOf(c.idNo), QString::number(c.project));
+    }
+    EXPECT_EQ(doc->m_Project.PIName, "Big, Bo");
 }
 
 TEST_F(IrbRegisterTest, AWriteTheDatabaseRefusesKeepsTheRecordOpenWithWhatWasTyped) {

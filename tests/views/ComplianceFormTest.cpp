@@ -247,6 +247,25 @@ TEST_F(ComplianceFormTest, AnApprovalJustAddedKeepsItsTypedDateAndItsIconUntilRe
     EXPECT_EQ(added->data(0, CViewFormCompliance::RoleImage).toInt(), 1);
 }
 
+TEST_F(ComplianceFormTest, ANameChosenFromTheListIsKeptAndWritten) {
+    ClickInTree(100);
+    platform::ScopedDialogScript script;
+    QString shown;
+    script->When("CComplianceDlg", [&](QDialog& d) {
+        Type(d, "protocolNoEdit", "NEW-2");
+        Type(d, "approvalDateEdit", "06/01/2010");
+        QComboBox& name = Combo(d, "nameCombo");
+        ChooseFromList(name, "Lee, Chris");
+        EXPECT_FALSE(name.view()->isVisible());
+        shown = name.currentText();
+        Press(d, QDialogButtonBox::Ok);
+    });
+    Click(*form, "irbAddButton");
+    EXPECT_EQ(script->LeftOpen(), QStringList{});
+    EXPECT_EQ(shown, "Lee, Chris");
+    EXPECT_EQ(Stored("NEW-2").section('|', 0, 4), QString("%1|0|FWA 2958|2010-06-01|Lee, Chris").arg(empty));
+}
+
 TEST_F(ComplianceFormTest, EditingKeepsTheProtocolNumberAndChangesTheRest) {
     doc->LoadProject(812);
     Select(0, "IRB-1Y1D");
