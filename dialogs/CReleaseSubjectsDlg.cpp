@@ -51,10 +51,18 @@ QString ProposedFileName(QString name) {
     return name.trimmed();
 }
 
-// How often a running export lets the windows repaint and the Cancel button answer.
+// How often a running export lets the windows repaint and the Cancel button answer: after this
+// many subjects, and sooner when they come slowly.
+constexpr int kPumpEverySubjects = 256;
 constexpr qint64 kPumpEveryMs = 40;
 // A smaller export that takes this long shows its progress too.
 constexpr qint64 kProgressAfterMs = 1000;
+
+constexpr const char* kCannotReadRelease =
+    "Error: Can't read the subjects of this release. No file was written.";
+constexpr const char* kCannotReadSubject =
+    "Error: Can't read a subject of this release. No file was written; any earlier file of that name is "
+    "unchanged.";
 
 } // namespace
 
@@ -112,13 +120,19 @@ void CReleaseSubjectsDlg::OnReWrite() {
         platform::MessageBox(QStringLiteral("Please Make a Selection!"), platform::MessageKind::OkStop);
         return;
     }
+    bool read = false;
     {
         platform::WaitCursor wait;
         m_subjectIds.clear();
-        // A failed call has been reported by the session; it leaves no ids.
         auto ids = store::SubjectIdsReleased(m_ado, m_projectId, name, date);
-        if (ids.Ok())
+        read = ids.Ok();
+        if (read)
             m_subjectIds = std::move(ids.Value());
+    }
+    // A file of the header alone would pass for an empty release.
+    if (!read) {
+        platform::MessageBox(QString::fromLatin1(kCannotReadRelease), platform::MessageKind::OkStop);
+        return;
     }
     Export(name);
 }
@@ -154,16 +168,18 @@ void CReleaseSubjectsDlg::Export(const QString& name) {
     running.start();
     sincePump.start();
     const ExportOutcome outcome = ExportSubjects(m_ado, m_subjectIds, path, [&](int done, int count) {
-        if (sincePump.elapsed() < kPumpEveryMs)
+        if (done % kPumpEverySubjects != 0 && sincePump.elapsed() < kPumpEveryMs)
             return true;
         sincePump.restart();
         if (!progress && running.elapsed() >= kProgressAfterMs)
             showProgress(count);
         if (!progress) {
+            emit ExportProgressed(done, count);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return true;
         }
         progress->setValue(done);
+        emit ExportProgressed(done, count);
         QApplication::processEvents();
         return !progress->wasCanceled();
     });
@@ -178,9 +194,11 @@ void CReleaseSubjectsDlg::Export(const QString& name) {
         platform::MessageBox(QStringLiteral("Error: Can't write output file."),
                              platform::MessageKind::OkStop);
         break;
-    case ExportStatus::Written:    // no message reports success
-    case ExportStatus::Cancelled:  // the user knows
-    case ExportStatus::ReadFailed: // the session has reported the failed call
+    case ExportStatus::ReadFailed:
+        platform::MessageBox(QString::fromLatin1(kCannotReadSubject), platform::MessageKind::OkStop);
+        break;
+    case ExportStatus::Written:   // no message reports success
+    case ExportStatus::Cancelled: // the user knows
         break;
     }
 }

@@ -48,6 +48,11 @@ public:
     // when it has taken a second.
     static constexpr int kProgressAtOnce = 1000;
 
+signals:
+    // A running export has shown its progress (the progress window's value is set) and is about
+    // to let the windows repaint and its Cancel button answer.
+    void ExportProgressed(int done, int total);
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -1,5 +1,7 @@
 #include "SubjectExport.h"
 
+#include "platform/SaveFile.h"
+
 #include <QStringView>
 
 namespace novarel {
@@ -181,7 +183,7 @@ bool SubjectFile::Commit() {
         m_file.commit(); // closes the file and removes the temporary one
         return false;
     }
-    return m_file.commit();
+    return platform::CommitSaveFile(m_file);
 }
 
 void SubjectFile::Discard() {

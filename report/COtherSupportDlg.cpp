@@ -3,6 +3,7 @@
 #include "ReportWriter.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFile.h"
 #include "platform/WaitCursor.h"
 #include "ui_COtherSupportDlg.h"
 
@@ -16,6 +17,9 @@ constexpr const char* kNoResearcher = "You must select a researcher!";
 constexpr const char* kCannotOpen = "Error: Can't open output file.";
 constexpr const char* kCannotWrite =
     "Error: Can't write output file. Any earlier file of that name is unchanged.";
+constexpr const char* kCannotGather =
+    "Error: Can't read the researcher's projects from the database. No report was written; any earlier "
+    "file of that name is unchanged.";
 constexpr const char* kFilter = "Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*||";
 } // namespace
 
@@ -90,18 +94,40 @@ void COtherSupportDlg::OnOK() {
         platform::MessageBox(QString::fromLatin1(kCannotOpen), platform::MessageKind::OkStop);
         return;
     }
-    if (!report::CopyTemplate(file)) {
+    report::TemplateCopy copied = report::CopyTemplate(file);
+    // Out to the disk before the entries are gathered: a full disk shows now, not after the wait.
+    if (copied == report::TemplateCopy::Copied && !file.flush())
+        copied = report::TemplateCopy::WriteFailed;
+    switch (copied) {
+    case report::TemplateCopy::Copied:
+        break;
+    case report::TemplateCopy::Unreadable: // said so already
         file.cancelWriting();
         reject();
         return;
+    case report::TemplateCopy::WriteFailed:
+        file.cancelWriting();
+        platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);
+        return;
     }
+    std::optional<std::vector<SupportEntry>> entries;
     {
         platform::WaitCursor wait;
-        m_entries = m_gather ? m_gather(m_researcher, Choice()) : std::vector<SupportEntry>{};
-        m_researcher = m_researcher.toUpper();
+        entries = m_gather ? m_gather(m_researcher, Choice()) : std::vector<SupportEntry>{};
+    }
+    // A report missing what could not be read would pass for the whole one.
+    if (!entries) {
+        file.cancelWriting();
+        platform::MessageBox(QString::fromLatin1(kCannotGather), platform::MessageKind::OkStop);
+        return;
+    }
+    m_entries = std::move(*entries);
+    m_researcher = m_researcher.toUpper();
+    {
+        platform::WaitCursor wait;
         report::WriteReport(file, m_researcher, m_entries);
     }
-    if (!file.commit()) {
+    if (!platform::CommitSaveFile(file)) {
         platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);
         return;
     }

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -20,9 +21,10 @@ namespace novarel {
 class COtherSupportDlg : public QDialog, public platform::CExchangeForm {
     Q_OBJECT
 public:
-    // Gathers the entries of the researcher as typed or chosen; the caller finds the person.
-    using Gatherer =
-        std::function<std::vector<SupportEntry>(const QString& researcher, const SupportChoice&)>;
+    // Gathers the entries of the researcher as typed or chosen; the caller finds the person. None
+    // when a database call failed on the way.
+    using Gatherer = std::function<std::optional<std::vector<SupportEntry>>(const QString& researcher,
+                                                                            const SupportChoice&)>;
 
     explicit COtherSupportDlg(QWidget* parent = nullptr);
     ~COtherSupportDlg() override;

@@ -20,12 +20,18 @@ void OtherSupport(CDoc& doc, QWidget* parent) {
     for (const auto& [id, person] : doc.m_Persons)
         names << person.FullName;
     dlg.SetResearchers(names);
-    dlg.SetGatherer([&doc](const QString& researcher, const SupportChoice& choice) {
+    dlg.SetGatherer([&doc](const QString& researcher,
+                           const SupportChoice& choice) -> std::optional<std::vector<SupportEntry>> {
         const std::int32_t personId = FindResearcher(doc.m_Persons, researcher);
         // A name nobody has gives a report with the name and no entries.
         if (personId < 0)
             return std::vector<SupportEntry>{};
-        return store::GatherSupport(doc.m_ADO, personId, researcher, choice);
+        bool ok = true;
+        std::vector<SupportEntry> entries =
+            store::GatherSupport(doc.m_ADO, personId, researcher, choice, &ok);
+        if (!ok)
+            return std::nullopt;
+        return entries;
     });
     platform::RunDialog(dlg);
 }

@@ -90,11 +90,11 @@ QString TemplatePath() {
     return path.isEmpty() ? DefaultTemplatePath() : path;
 }
 
-bool CopyTemplate(QIODevice& report) {
+TemplateCopy CopyTemplate(QIODevice& report) {
     QFile source(TemplatePath());
     if (!source.open(QIODevice::ReadOnly)) {
         platform::MessageBox(QString::fromLatin1(kNoTemplateMessage), platform::MessageKind::OkStop);
-        return false;
+        return TemplateCopy::Unreadable;
     }
     // Line ends come out as CR LF whichever way the template was saved.
     const QByteArray content = source.readAll();
@@ -107,7 +107,7 @@ bool CopyTemplate(QIODevice& report) {
         out += c;
         previous = c;
     }
-    return report.write(out) == out.size();
+    return report.write(out) == out.size() ? TemplateCopy::Copied : TemplateCopy::WriteFailed;
 }
 
 bool WriteReport(QIODevice& report, const QString& researcher, const std::vector<SupportEntry>& entries) {

@@ -22,9 +22,13 @@ QString DefaultTemplatePath();
 // The setting ReportTemplate, or the installed template when the setting is empty.
 QString TemplatePath();
 
-// Copies the template into the report, line ends as CR LF. False, after "Unable to open source
-// file!", when the template cannot be read.
-bool CopyTemplate(QIODevice& report);
+enum class TemplateCopy {
+    Copied,
+    Unreadable,  // the template cannot be read: "Unable to open source file!" has been shown
+    WriteFailed, // the report could not be written (a full disk)
+};
+// Copies the template into the report, line ends as CR LF.
+TemplateCopy CopyTemplate(QIODevice& report);
 
 // Writes everything after the template, the researcher's name in upper case. False when writing
 // failed.

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
+#include "platform/SaveFile.h"
 #include "platform/Settings.h"
 
 #include <QComboBox>
@@ -312,7 +313,7 @@ void CViewComplianceWatch::ExportShown() {
     const QString text =
         approvals ? WatchApprovalsCsv(m_list.approvals, today) : WatchTrainingCsv(m_list.training, today);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !platform::CommitSaveFile(file))
         platform::MessageBox(QStringLiteral("Error: Can't write output file."));
 }
 

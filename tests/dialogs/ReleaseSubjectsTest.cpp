@@ -7,6 +7,7 @@
 #include "dialogs/CReleaseSubjectsDlg.h"
 #include "document/CDoc.h"
 #include "document/ReleaseStore.h"
+#include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
 #include "guimain/Widgets.h"
 #include "platform/FileDialogService.h"
@@ -44,26 +45,7 @@ namespace {
 
 const char* kQuestion = "Does this project have a currently approved IRB?";
 
-// Files of this process may not grow past `bytes`, as on a full disk; the signal such a write
-// raises is ignored, so the write fails instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
+using novarel::test::FileSizeLimit;
 
 // The file's bytes; as a std::string so that a difference prints readably.
 std::string FileBytes(const QString& path) {
@@ -281,11 +263,65 @@ TEST_F(ReleaseSubjectsTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneStays)
     EXPECT_EQ(FileBytes(target), "the file handed out last week\r\n");
     EXPECT_EQ(Files(), QStringList{"everyone.csv"}); // no half-written temporary file either
 
+    // A small release fits the file's buffer: the disk refuses it only when the file is closed,
+    // which must fail the export all the same.
+    SelectRelease(*dlg, "Survey wave 2");
+    {
+        ScopedMessageRecorder recorder;
+        recorder->Script({platform::IDYES});
+        files->answers = {target};
+        FileSizeLimit fullDisk(64);
+        Click(*dlg, "rewriteButton");
+        EXPECT_EQ(recorder->Texts().count("Error: Can't write output file."), 1)
+            << recorder->Texts().join('|').toStdString();
+    }
+    EXPECT_EQ(FileBytes(target), "the file handed out last week\r\n");
+    EXPECT_EQ(Files(), QStringList{"everyone.csv"});
+
     ScopedMessageRecorder recorder;
     files->answers = {folder.filePath("no such folder/everyone.csv")};
     Click(*dlg, "rewriteButton");
     EXPECT_EQ(recorder->Texts(), QStringList{"Error: Can't open output file."});
     EXPECT_EQ(recorder->Messages()[0].kind, platform::MessageKind::OkStop);
+}
+
+TEST_F(ReleaseSubjectsTest, AReleaseOrASubjectThatCannotBeReadWritesNoFileAndSaysSo) {
+    struct Case {
+        const char* procedure; // made to fail
+        bool asksForAFile;
+        const char* message;
+    };
+    // In this order: each case breaks one more procedure.
+    const Case cases[] = {
+        {"uspLoadSubjectbyId", true,
+         "Error: Can't read a subject of this release. No file was written; any earlier file of that name is "
+         "unchanged."},
+        {"uspGetSubjectIdsReleased", false,
+         "Error: Can't read the subjects of this release. No file was written."},
+    };
+    const QString target = folder.filePath("cohort.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.procedure);
+        {
+            QFile good(target);
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+            good.write("the file handed out last week\r\n");
+        }
+        fixture::Query(admin, std::string("UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' "
+                                          "WHERE name = '") +
+                                  c.procedure + "'");
+        auto dlg = OpenDialog();
+        ScopedMessageRecorder recorder;
+        recorder->Script({platform::IDYES}); // replace the earlier file, if asked
+        ScopedFileDialogs files;
+        files->answers = {target};
+        SelectRelease(*dlg, "Cohort recall");
+        Click(*dlg, "rewriteButton");
+        EXPECT_EQ(files->proposed.size(), c.asksForAFile ? 1 : 0);
+        EXPECT_EQ(recorder->Texts().count(c.message), 1) << recorder->Texts().join('\n').toStdString();
+        EXPECT_EQ(FileBytes(target), "the file handed out last week\r\n");
+        EXPECT_EQ(Files(), QStringList{"cohort.csv"}); // no temporary file left either
+    }
 }
 
 TEST_F(ReleaseSubjectsTest, DeleteRemovesTheReleaseAtOnceWithoutAQuestion) {
@@ -322,46 +358,48 @@ TEST_F(ReleaseSubjectsTest, ALongExportShowsItsProgressKeepsPaintingAndCancelLea
     } counter;
     dlg->installEventFilter(&counter);
 
-    // Watches for the progress window the way a person would, and presses its Cancel once the
-    // dialog behind it has been painted again.
-    int ticks = 0, paintsAtFirstSight = -1, maximum = 0;
-    bool paintedWhileRunning = false, cancelled = false;
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
+    // Follows the export through its own progress reports: at the first, the dialog behind is
+    // marked for repainting; at each later one it must have been painted meanwhile; Cancel is
+    // pressed at the first report past 1000 subjects.
+    int reports = 0, paintsAtLastReport = -1, maximum = 0, cancelledAt = -1;
+    bool paintedEveryTime = true;
+    QObject::connect(dlg.get(), &CReleaseSubjectsDlg::ExportProgressed, [&](int done, int) {
         auto* progress = dlg->findChild<QProgressDialog*>("exportProgress");
-        if (!progress || !progress->isVisible() || cancelled)
-            return;
-        ++ticks;
+        ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(progress->isVisible());
+        ASSERT_LT(cancelledAt, 0) << "the export went on after Cancel";
+        ++reports;
         maximum = progress->maximum();
-        if (paintsAtFirstSight < 0) {
-            paintsAtFirstSight = counter.paints;
-            dlg->update();
+        EXPECT_EQ(progress->value(), done);
+        if (paintsAtLastReport < 0) {
             const QString shots =
                 qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
             QDir().mkpath(shots);
             progress->grab().save(shots + "/release_export_progress.png");
-            return;
+        } else {
+            paintedEveryTime = paintedEveryTime && counter.paints > paintsAtLastReport;
         }
-        paintedWhileRunning = counter.paints > paintsAtFirstSight;
-        if (paintedWhileRunning) {
-            cancelled = true;
+        paintsAtLastReport = counter.paints;
+        dlg->update();
+        if (done >= 1000) {
+            cancelledAt = done;
             QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
         }
     });
     files->answers = {folder.filePath("everyone.csv")};
-    watcher.start();
     Click(*dlg, "rewriteButton");
-    watcher.stop();
 
     EXPECT_EQ(maximum, 4000);
-    EXPECT_TRUE(paintedWhileRunning);
-    EXPECT_TRUE(cancelled);
+    EXPECT_GE(reports, 4); // a report every 256 subjects at the least
+    EXPECT_TRUE(paintedEveryTime);
+    EXPECT_GE(cancelledAt, 1000);
+    EXPECT_LT(cancelledAt, 4000);
     EXPECT_TRUE(recorder->Messages().empty());
     EXPECT_TRUE(Files().isEmpty()); // cancelled: no file, no temporary one
     EXPECT_EQ(dlg->findChild<QProgressDialog*>("exportProgress"), nullptr); // gone with the export
 
     // Left alone, the same export writes every subject.
+    QObject::disconnect(dlg.get(), &CReleaseSubjectsDlg::ExportProgressed, nullptr, nullptr);
     files->answers = {folder.filePath("everyone.csv")};
     Click(*dlg, "rewriteButton");
     EXPECT_EQ(QByteArray::fromStdString(FileBytes(folder.filePath("everyone.csv"))).count("\r\n"), 4001);

@@ -4,6 +4,7 @@
 #include "app/CNovarelApp.h"
 #include "app/LoginScript.h"
 #include "document/CDoc.h"
+#include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
 #include "guimain/Widgets.h"
 #include "platform/FileDialogService.h"
@@ -255,6 +256,42 @@ TEST_F(OtherSupportDlg, AnUnreadableTemplateLeavesAnEarlierReportAsItWas) {
     EXPECT_EQ(Read(target), "an earlier report");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"});
     EXPECT_FALSE(RanReportCalls());
+}
+
+TEST_F(OtherSupportDlg, AReportThatCannotBeWrittenOrGatheredLeavesTheEarlierOneAndSaysSo) {
+    const QString target = dir.filePath("report.rtf");
+    const QString cannotWrite = "Error: Can't write output file. Any earlier file of that name is unchanged.";
+    const QString cannotGather = "Error: Can't read the researcher's projects from the database. No report "
+                                 "was written; any earlier file of that name is unchanged.";
+    const QString replace = "report.rtf already exists.\nDo you want to replace it?";
+    {
+        // A disk that fills up while the template is copied.
+        Write(target, "an earlier report");
+        files->answers = {target};
+        recorder->Script({platform::IDYES});
+        const novarel::test::FileSizeLimit fullDisk(256);
+        RunFlow("Smith, Anna");
+    }
+    EXPECT_EQ(recorder->Texts(), (QStringList{replace, cannotWrite}));
+    EXPECT_EQ(script->LeftOpen(), QStringList{"COtherSupportDlg"}); // to try again
+    EXPECT_EQ(Read(target), "an earlier report");
+    EXPECT_FALSE(RanReportCalls());
+
+    // A procedure that fails halfway through the gathering.
+    {
+        MyADO admin;
+        fixture::SignIn(admin, dove);
+        fixture::Query(admin, "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' "
+                              "WHERE name = 'uspReportSupportLoadPI'");
+    }
+    recorder->Clear();
+    files->answers = {target};
+    recorder->Script({platform::IDYES});
+    RunFlow("Smith, Anna");
+    EXPECT_EQ(recorder->Texts().count(cannotGather), 1) << recorder->Texts().join('\n').toStdString();
+    EXPECT_EQ(script->LeftOpen(), (QStringList{"COtherSupportDlg", "COtherSupportDlg"}));
+    EXPECT_EQ(Read(target), "an earlier report");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"}); // no temporary left
 }
 
 TEST(FindResearcher, ByFullNameIgnoringCaseFirstInIdOrder) {

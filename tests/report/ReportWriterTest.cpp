@@ -126,7 +126,7 @@ TEST(ReportWriter, DatabaseTextCannotBreakTheDocument) {
     ScopedTemplate use(SourceTemplate());
     QBuffer document;
     document.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(report::CopyTemplate(document));
+    ASSERT_EQ(report::CopyTemplate(document), report::TemplateCopy::Copied);
     document.write(written);
     const std::vector<int> depths = Depths(document.data());
     ASSERT_FALSE(depths.empty());
@@ -161,7 +161,7 @@ TEST(ReportWriter, TheTemplateIsCopiedWithCrLfLineEnds) {
     platform::ScopedMessageRecorder recorder;
     QBuffer copy;
     copy.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(report::CopyTemplate(copy));
+    ASSERT_EQ(report::CopyTemplate(copy), report::TemplateCopy::Copied);
     EXPECT_EQ(copy.data(), QByteArray("{\\rtf1 one\r\ntwo\r\nthree\r\n"));
     EXPECT_TRUE(recorder->Messages().empty());
 }
@@ -172,7 +172,7 @@ TEST(ReportWriter, AnUnreadableTemplateIsSaidAndNothingIsCopied) {
     platform::ScopedMessageRecorder recorder;
     QBuffer copy;
     copy.open(QIODevice::WriteOnly);
-    EXPECT_FALSE(report::CopyTemplate(copy));
+    EXPECT_EQ(report::CopyTemplate(copy), report::TemplateCopy::Unreadable);
     EXPECT_TRUE(copy.data().isEmpty());
     ASSERT_EQ(recorder->Messages().size(), 1u);
     EXPECT_EQ(recorder->Messages()[0].text, "Unable to open source file!");

@@ -69,7 +69,7 @@ TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
     {
         QSaveFile file(rtf);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(report::CopyTemplate(file));
+        ASSERT_EQ(report::CopyTemplate(file), report::TemplateCopy::Copied);
         ASSERT_TRUE(report::WriteReport(file, "smith, anna", entries));
         ASSERT_TRUE(file.commit());
     }
