@@ -27,6 +27,7 @@ struct TreeProject {
     float costCenter = 0; // exact: the text may show it rounded
     QString text;         // "812 -- Smith, Anna"
     int image = 0;        // compliance image
+    int flags = 0;        // what the image stands for (ComplianceFlag bits)
     QString piName;
     QString title;
 };
@@ -59,6 +60,22 @@ public:
     void LoadPersonTable();
     int SaveProject();
     void ClearProjectPersons();
+
+    // One read of the database for a whole tree build: every status node sees the same projects,
+    // and the embedded engine takes its file's read lock once instead of once per call. Made
+    // before the first FillStatusNode; ended (End or destroyed) before the build is announced
+    // finished, so that what follows may write.
+    class TreeRead {
+    public:
+        explicit TreeRead(CDoc& doc);
+        ~TreeRead();
+        TreeRead(const TreeRead&) = delete;
+        TreeRead& operator=(const TreeRead&) = delete;
+        void End();
+
+    private:
+        std::unique_ptr<vellumox::ReadSnapshot> m_snapshot;
+    };
 
     // The projects of one status, in display order, with their texts and compliance images; fills
     // the cost-center table. Approvals are measured against `today`.
@@ -116,8 +133,11 @@ public:
     // The compliance watch (CDocWatch.cpp), worked out from the projects' approvals as the tree read
     // them, kept in step with the current project's approvals, and the person table.
     WatchList Watch(const WatchOptions& options, QDate today) const;
-    // The current project's approvals and title as the watch should know them now.
-    void NoteProjectForWatch();
+    // The current project's approvals and title as the watch should know them now. The project
+    // stays exempt in the watch as long as the tree shows the image its build chose; once that
+    // image is worked out again from the project's approvals, it is not (UpdateTreeItemImage).
+    enum class WatchExempt { AsTheTreeHasIt, No };
+    void NoteProjectForWatch(WatchExempt exempt = WatchExempt::AsTheTreeHasIt);
 
     // Percent effort's part (CDocEffort.cpp): loads the project of a cost center that an effort row
     // names, asking the database for one the cost-center table lacks (a project made since the tree
@@ -128,7 +148,7 @@ signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
     // The compliance image the selected project's tree item should show now.
-    void SelectedProjectImage(int image);
+    void SelectedProjectImage(int image, int flags);
     // What the compliance watch is worked out from has changed.
     void WatchChanged();
 

@@ -13,6 +13,14 @@ namespace {
 constexpr int kProgressEvery = 64;
 } // namespace
 
+CDoc::TreeRead::TreeRead(CDoc& doc) : m_snapshot(std::make_unique<vellumox::ReadSnapshot>(doc.m_ADO)) {}
+
+CDoc::TreeRead::~TreeRead() = default;
+
+void CDoc::TreeRead::End() {
+    m_snapshot.reset();
+}
+
 std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) {
     m_stopFill = false;
     const auto rows = store::ProjectsOfStatus(m_ADO, status);
@@ -34,8 +42,9 @@ std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) 
             lastName = approval.name;
             watch.approvals.push_back({approval.type, approval.date, approval.name});
         }
-        // An "Exempt" last row makes the whole project current.
-        const int image = lastName == QLatin1String("Exempt") ? IMG_ALL_CURRENT : summary.Image();
+        // An "Exempt" last row makes the whole project current, in the tree and in the watch.
+        watch.exempt = lastName == QLatin1String("Exempt");
+        const int image = watch.exempt ? IMG_ALL_CURRENT : summary.Image();
 
         const double cc = row.costCenter;
         const bool whole = cc - std::trunc(cc) == 0.0;
@@ -45,6 +54,7 @@ std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) 
         project.text =
             QString::asprintf(whole ? "%.0f -- %s" : "%.1f -- %s", cc, row.piName.toUtf8().constData());
         project.image = image;
+        project.flags = summary.Flags() | (watch.exempt ? ExemptLast : 0);
         project.piName = row.piName;
         project.title = row.title;
         m_CostCenters[row.costCenter] = row.projectId;
@@ -71,8 +81,9 @@ void CDoc::UpdateTreeItemImage() {
         summary.Add(0, p.IRBApprovalDates.value(i), today);
     for (int i = 0; i < p.IACUCIdNos.size(); ++i)
         summary.Add(1, p.IACUCApprovalDates.value(i), today);
-    emit SelectedProjectImage(summary.Image());
-    NoteProjectForWatch();
+    emit SelectedProjectImage(summary.Image(), summary.Flags());
+    // The image just chosen knows no "Exempt": neither does the watch from now on.
+    NoteProjectForWatch(WatchExempt::No);
 }
 
 } // namespace novarel

@@ -8,7 +8,7 @@ WatchList CDoc::Watch(const WatchOptions& options, QDate today) const {
     return ComputeWatch(m_WatchProjects, m_Persons, options, today);
 }
 
-void CDoc::NoteProjectForWatch() {
+void CDoc::NoteProjectForWatch(WatchExempt exempt) {
     const CProjectRec& p = m_Project;
     if (p.ProjectId <= 0)
         return; // never saved: no approval of it is in the database yet
@@ -25,7 +25,12 @@ void CDoc::NoteProjectForWatch() {
 
     // The project leaves the status it was read under (its status may have changed since).
     for (auto& [status, list] : m_WatchProjects)
-        std::erase_if(list, [&](const WatchProject& w) { return w.projectId == p.ProjectId; });
+        std::erase_if(list, [&](const WatchProject& w) {
+            if (w.projectId != p.ProjectId)
+                return false;
+            current.exempt = current.exempt || (exempt == WatchExempt::AsTheTreeHasIt && w.exempt);
+            return true;
+        });
     m_WatchProjects[p.Status].push_back(std::move(current));
     emit WatchChanged();
 }

@@ -95,4 +95,41 @@ void ApprovalSummary::Add(int type, const QString& date, QDate today) {
     }
 }
 
+QString ComplianceText(int flags) {
+    if (flags & ExemptLast)
+        return QStringLiteral("IRB exempt: current");
+    if (!(flags & (HasIrb | HasIacuc)))
+        return QStringLiteral("No IRB or IACUC approval");
+    const auto part = [flags](int has, int expired, const char* kind) {
+        if (!(flags & has))
+            return QStringLiteral("no %1 approval").arg(QLatin1String(kind));
+        return QStringLiteral("%1 %2").arg(QLatin1String(kind), flags & expired ? QStringLiteral("expired")
+                                                                                : QStringLiteral("current"));
+    };
+    QString text =
+        part(HasIrb, IrbExpired, "IRB") + QStringLiteral("; ") + part(HasIacuc, IacucExpired, "IACUC");
+    text[0] = text[0].toUpper();
+    return text;
+}
+
+QString ImageMeaning(int image) {
+    switch (image) {
+    case IMG_ALL_CURRENT:
+        return QStringLiteral(
+            "IRB approvals current (or the latest one exempt); IACUC approvals current or none");
+    case IMG_IRB_EXPIRED:
+        return QStringLiteral("An IRB approval expired; IACUC approvals current or none");
+    case IMG_IACUC_CURRENT:
+        return QStringLiteral("IACUC approvals only, all current");
+    case IMG_IACUC_EXPIRED:
+        return QStringLiteral("An IACUC approval expired; IRB approvals current or none");
+    case IMG_BOTH_EXPIRED:
+        return QStringLiteral("IRB and IACUC approvals expired");
+    case IMG_NO_APPROVALS:
+        return QStringLiteral("No IRB or IACUC approval");
+    default:
+        return {};
+    }
+}
+
 } // namespace novarel

@@ -70,11 +70,29 @@ bool IsApprovalCurrent(int type, const QString& date, const QString& name, QDate
 // the CITI training within three years; a CITI training of "01/01/1901" (not applicable) always.
 bool IsTrainingCurrent(const QString& review, const QString& citi, QDate today);
 
+// What a project's approvals come to, bit by bit, for the words beside its image.
+enum ComplianceFlag {
+    HasIrb = 1,
+    IrbExpired = 2,
+    HasIacuc = 4,
+    IacucExpired = 8,
+    ExemptLast = 16, // the last approval read is an IRB exemption: the whole project counts current
+};
+// In words, as the tree's tooltip says it: "IRB current; IACUC expired", "No approvals", ...
+QString ComplianceText(int flags);
+
+// The meaning of each compliance image, as the icon legend lists it; empty for other images.
+QString ImageMeaning(int image);
+
 // The approvals of one project folded into its image, row by row as they arrive.
 class ApprovalSummary {
 public:
     void Add(int type, const QString& date, QDate today);
     int Image() const { return ComplianceImage(m_hasIrb, m_irbExpired, m_hasIacuc, m_iacucExpired); }
+    int Flags() const {
+        return (m_hasIrb ? HasIrb : 0) | (m_irbExpired ? IrbExpired : 0) | (m_hasIacuc ? HasIacuc : 0) |
+               (m_iacucExpired ? IacucExpired : 0);
+    }
 
 private:
     bool m_hasIrb = false;

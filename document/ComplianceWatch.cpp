@@ -70,6 +70,8 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
             if (!statusShown)
                 continue;
             led[project.piName].push_back(project.costCenter);
+            if (project.exempt)
+                continue;
             for (const WatchApprovalSource& a : project.approvals) {
                 if (options.type && (a.type == 0) != (*options.type == 0))
                     continue;

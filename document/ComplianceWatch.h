@@ -31,6 +31,9 @@ struct WatchProject {
     QString title;
     QString piName;
     std::vector<WatchApprovalSource> approvals;
+    // The tree shows the whole project current (its last approval read is named "Exempt"): none
+    // of its approvals is listed.
+    bool exempt = false;
 };
 
 struct WatchApproval {

@@ -102,28 +102,43 @@ TEST(ComplianceWatch, ListsWhatLapsesWithinTheDaysOnTheIconsBoundary) {
         EXPECT_LE(*watch.approvals[i - 1].lapse.DaysLeft(kToday), *watch.approvals[i].lapse.DaysLeft(kToday));
 }
 
-TEST(ComplianceWatch, IconAndWatchAgreeOnEveryRowWhateverTheDays) {
-    const auto projects = Projects();
-    const auto persons = Persons();
-    for (const int days : {0, 7, 60, 400}) {
+TEST(ComplianceWatch, LapsedRowsAreListedWhateverTheDaysAndDueRowsWithinThem) {
+    // Counted by hand from the fixture on 03/15/2010. Lapsed: the IRB a year and a day, the IRB
+    // without a date, the IACUC three years and a day, the IACUC named Exempt (only an IRB can be
+    // exempt), Jones's IACUC of 01/10/2007 and Lee's IRB of 03/10/2009. Current but listed when the
+    // days reach them: 0 days left (the IRB of exactly one year, the IACUC of exactly three), 17,
+    // 30, 61 and 365 (the IACUC of two years).
+    struct Case {
+        int days;
+        int lapsed;
+        int due;
+    };
+    const Case cases[] = {{0, 6, 2}, {7, 6, 2}, {16, 6, 2}, {17, 6, 3}, {60, 6, 4}, {61, 6, 5}, {400, 6, 6}};
+    for (const Case& c : cases) {
         WatchOptions options;
-        options.days = days;
-        const WatchList watch = ComputeWatch(projects, persons, options, kToday);
-        int lapsedListed = 0;
-        for (const WatchApproval& a : watch.approvals)
-            lapsedListed += a.lapse.IsCurrent(kToday) ? 0 : 1;
-        int notCurrent = 0;
-        for (const auto& [status, list] : projects)
-            for (const WatchProject& p : list)
-                for (const WatchApprovalSource& a : p.approvals)
-                    notCurrent += IsApprovalCurrent(a.type, a.date, a.name, kToday) ? 0 : 1;
-        EXPECT_EQ(lapsedListed, notCurrent) << days << " days";
-        for (const WatchTraining& t : watch.training) {
-            const CPersonRec& p = persons.at(t.persId);
-            EXPECT_EQ(t.training.lapse.IsCurrent(kToday), IsTrainingCurrent(p.Review, p.CITI, kToday))
-                << p.FullName.toStdString();
-        }
+        options.days = c.days;
+        const WatchCounts counts = CountWatch(ComputeWatch(Projects(), {}, options, kToday), kToday);
+        EXPECT_EQ(counts.expired, c.lapsed) << c.days << " days";
+        EXPECT_EQ(counts.due, c.due) << c.days << " days";
     }
+}
+
+TEST(ComplianceWatch, AProjectTheTreeShowsExemptListsNoneOfItsApprovals) {
+    auto projects = Projects();
+    WatchProject& smith = projects[0][0];
+    smith.exempt = true;
+    const WatchList watch = ComputeWatch(projects, Persons(), WatchOptions{}, kToday);
+    for (const WatchApproval& a : watch.approvals)
+        EXPECT_NE(a.projectId, smith.projectId) << a.date.toStdString();
+    EXPECT_EQ(CountWatch(watch, kToday).expired, 2 + 2); // Jones's and Lee's approvals; two people
+    // Its leader's training is still watched, with the project among the ones led.
+    bool annaListed = false;
+    for (const WatchTraining& t : watch.training)
+        if (t.fullName == "Smith, Anna") {
+            annaListed = true;
+            EXPECT_EQ(t.projects, "812, 5021");
+        }
+    EXPECT_TRUE(annaListed);
 }
 
 TEST(ComplianceWatch, FewerDaysListFewerRows) {

@@ -5,6 +5,7 @@
 #include "app/LoginScript.h"
 #include "dialogs/CStaffDlg.h"
 #include "document/CDoc.h"
+#include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -100,6 +102,31 @@ protected:
                 if (!root->child(s)->child(i)->isHidden())
                     shown << root->child(s)->child(i)->text(0).section(' ', 0, 0);
         return shown;
+    }
+
+    // For every project in the tree, as the tree's own build drew it: an icon that shows the
+    // project current means the watch lists none of its approvals as lapsed. (The reverse need
+    // not hold: the tree counts an older "Exempt" row by its date, the watch never lists one.)
+    void ExpectTreeCurrentMeansNothingLapsed() {
+        QSet<QString> listedLapsed;
+        const QStringList costCenters = Column("watchApprovals", 0);
+        const QStringList days = Column("watchApprovals", 5);
+        for (int r = 0; r < costCenters.size(); ++r)
+            if (days[r].isEmpty() || days[r].toInt() < 0)
+                listedLapsed << costCenters[r];
+        QTreeWidgetItem* root = frame->Tree()->Root();
+        int current = 0;
+        for (int s = 0; s < root->childCount(); ++s)
+            for (int i = 0; i < root->child(s)->childCount(); ++i) {
+                const QTreeWidgetItem* item = root->child(s)->child(i);
+                const int image = item->data(0, RoleImage).toInt();
+                if (image != IMG_ALL_CURRENT && image != IMG_IACUC_CURRENT)
+                    continue;
+                ++current;
+                EXPECT_FALSE(listedLapsed.contains(item->text(0).section(' ', 0, 0)))
+                    << item->text(0).toStdString() << " image " << image;
+            }
+        EXPECT_GE(current, 1);
     }
 
     void TypeFilter(const QString& text) {
@@ -184,6 +211,47 @@ TEST_F(WatchTest, FollowsApprovalsAddedAndDeleted) {
     EXPECT_GE(Row("watchApprovals", 3, "01/01/2008"), 0);
 }
 
+TEST_F(WatchTest, AProjectTheTreeShowsCurrentHasNoLapsedApprovalInTheWatch) {
+    // The last approval read, by date, is named "Exempt": the tree shows the project current
+    // although its older approvals have lapsed.
+    const auto park = fixture::AddProject(admin, {700, 0, "Park, Lee", "Exempt survey"});
+    fixture::AddApproval(admin, park, 0, "IRB-LAPSED", "01/05/2009");
+    fixture::AddApproval(admin, park, 1, "AN-LAPSED", "01/01/2007");
+    fixture::AddApproval(admin, park, 0, "IRB-EXM", "06/01/2010", "Exempt");
+    frame->Action(CMainFrame::ID_REFRESH)->trigger();
+    QCoreApplication::processEvents();
+    QTreeWidgetItem* item = nullptr;
+    QTreeWidgetItem* root = frame->Tree()->Root();
+    for (int s = 0; s < root->childCount(); ++s)
+        for (int i = 0; i < root->child(s)->childCount(); ++i)
+            if (root->child(s)->child(i)->text(0).startsWith("700 "))
+                item = root->child(s)->child(i);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->data(0, RoleImage).toInt(), IMG_ALL_CURRENT);
+    EXPECT_EQ(Row("watchApprovals", 0, "700"), -1);
+    ExpectTreeCurrentMeansNothingLapsed();
+    EXPECT_EQ(frame->WatchSummary()->text(), QString::fromUtf8("2 expired \u00b7 2 due in 60 days"));
+
+    // Opening the project changes neither the icon nor the watch.
+    CViewTreeProject* tree = frame->Tree();
+    item->parent()->setExpanded(true);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    ASSERT_EQ(doc->m_Project.CostCenter, 700.0f);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item->data(0, RoleImage).toInt(), IMG_ALL_CURRENT);
+    ExpectTreeCurrentMeansNothingLapsed();
+
+    // An approval written from the compliance form draws the icon again from the approvals alone,
+    // without the "Exempt" rule: the lapsed ones show in both.
+    ASSERT_TRUE(doc->WriteApproval({park, 0, "FWA 2958", "IRB-NEW", "01/03/2011", "", "Full"}, true));
+    ASSERT_TRUE(doc->LoadProject(700));
+    doc->UpdateTreeItemImage(); // as the compliance form does after a write
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item->data(0, RoleImage).toInt(), IMG_BOTH_EXPIRED);
+    EXPECT_GE(Row("watchApprovals", 0, "700"), 0);
+}
+
 TEST_F(WatchTest, DoubleClickOpensTheProjectOrThePerson) {
     ASSERT_TRUE(doc->LoadProject(913));
     DoubleClick("watchApprovals", Row("watchApprovals", 0, "812"));
@@ -263,6 +331,19 @@ TEST_F(WatchTest, ExportWritesTheTableShown) {
     platform::ScopedMessageRecorder messages;
     QTest::mouseClick(&Child<QPushButton>(*watch, "watchExport"), Qt::LeftButton);
     EXPECT_EQ(messages->Texts(), QStringList{"Error: Can't write output file."});
+
+    // A disk that is full when the file is closed: the earlier file stays as it was.
+    messages->Clear();
+    messages->Script({platform::IDYES}); // replace it, when asked
+    files->answers = {folder.filePath("training.csv")};
+    {
+        const novarel::test::FileSizeLimit fullDisk(32);
+        QTest::mouseClick(&Child<QPushButton>(*watch, "watchExport"), Qt::LeftButton);
+    }
+    EXPECT_EQ(messages->Texts().count("Error: Can't write output file."), 1)
+        << messages->Texts().join('|').toStdString();
+    EXPECT_TRUE(read(folder.filePath("training.csv")).startsWith("Person,Training,Date"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{"approvals.csv", "training.csv"}));
 }
 
 // A picture of the main window with the watch open on the demo data, for a person to look at:
