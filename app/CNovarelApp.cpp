@@ -66,10 +66,15 @@ bool CNovarelApp::InitInstance() {
     if (!m_doc->OnNewDocument())
         return false;
     // The window is shown before the views fill, so that a long tree build shows its progress.
-    // It takes the whole screen also where no window manager maximizes it.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_frame->setGeometry(screen->availableGeometry());
-    m_frame->showMaximized();
+    // At first start it takes the whole screen, also where no window manager maximizes it; later
+    // it comes back as the person left it.
+    if (m_frame->RestoreLayout()) {
+        m_frame->show();
+    } else {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            m_frame->setGeometry(screen->availableGeometry());
+        m_frame->showMaximized();
+    }
     m_frame->repaint();
     m_doc->SendInitialUpdate();
     return true;

@@ -1,5 +1,6 @@
 #include "CMainFrame.h"
 
+#include "CIconLegendDlg.h"
 #include "CViewComplianceWatch.h"
 #include "CViewFormCompliance.h"
 #include "CViewFormStudy.h"
@@ -12,6 +13,7 @@
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
+#include "platform/Settings.h"
 #include "report/OtherSupport.h"
 
 #include <QAction>
@@ -27,7 +29,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -41,6 +45,12 @@ QIcon Icon(const char* name) {
 constexpr quint32 kLockMask = 0x02;
 constexpr quint32 kNumLockMask = 0x10;
 constexpr quint32 kScrollLockMask = 0x80;
+
+// Where the window keeps its layout between runs.
+constexpr const char* kLayoutSection = "Window";
+constexpr const char* kGeometryKey = "Geometry";
+constexpr const char* kTreeSplitterKey = "TreeSplitter";
+constexpr const char* kFormSplitterKey = "FormSplitter";
 } // namespace
 
 CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(doc) {
@@ -117,6 +127,12 @@ void CMainFrame::CreateActions() {
         {ID_VIEW_COMPLIANCE_WATCH, "Compliance &Watch",
          "Show the approvals and trainings that have lapsed or lapse soon", "Compliance Watch", "tb_watch",
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)},
+        {ID_HELP_ICON_LEGEND,
+         "Icon &Legend...",
+         "Show what the icons of the project tree mean",
+         nullptr,
+         nullptr,
+         {}},
     };
     for (const Def& d : defs) {
         auto* action = new QAction(QString::fromLatin1(d.text), this);
@@ -151,6 +167,10 @@ void CMainFrame::CreateActions() {
     Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
     Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
     Bind(ID_NEW_PERSON, [this] { NewPerson(*m_doc, this); });
+    Bind(ID_HELP_ICON_LEGEND, [this] {
+        CIconLegendDlg legend(this);
+        platform::RunDialog(legend);
+    });
 }
 
 void CMainFrame::Bind(Command id, std::function<void()> handler) {
@@ -190,6 +210,8 @@ void CMainFrame::CreateMenus() {
     view->addAction(Action(ID_VIEW_COMPLIANCE_WATCH));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action(ID_HELP_ICON_LEGEND));
+    help->addSeparator();
     help->addAction(Action(ID_APP_ABOUT));
 }
 
@@ -360,7 +382,8 @@ void CMainFrame::CreateClientArea() {
     m_right = platform::MakeSplitter(Qt::Vertical, nullptr, {{m_tabs, 400}, {m_personnel, 150}});
     m_right->setStretchFactor(0, 1);
     m_right->setStretchFactor(1, 0);
-    m_root = platform::MakeSplitter(Qt::Horizontal, this, {{CreateTreePane(), 200}, {m_right, 300}});
+    m_treePane = CreateTreePane();
+    m_root = platform::MakeSplitter(Qt::Horizontal, this, {{m_treePane, 200}, {m_right, 300}});
     m_root->setObjectName(QStringLiteral("Studies"));
     setCentralWidget(m_root);
 }
@@ -411,6 +434,58 @@ void CMainFrame::OnBuildFinished(int) {
     m_progressShown.invalidate();
     m_progress->hide();
     statusBar()->clearMessage();
+    FitTreePane();
+}
+
+bool CMainFrame::RestoreLayout() {
+    auto settings = platform::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(kLayoutSection));
+    const QByteArray geometry = settings->value(QString::fromLatin1(kGeometryKey)).toByteArray();
+    const QByteArray tree = settings->value(QString::fromLatin1(kTreeSplitterKey)).toByteArray();
+    const QByteArray form = settings->value(QString::fromLatin1(kFormSplitterKey)).toByteArray();
+    // A layout saved by a damaged or foreign file restores nothing rather than half of it.
+    m_layoutRestored = !geometry.isEmpty() && restoreGeometry(geometry) && m_root->restoreState(tree);
+    if (m_layoutRestored)
+        m_right->restoreState(form);
+    return m_layoutRestored;
+}
+
+void CMainFrame::SaveLayout() const {
+    auto settings = platform::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(kLayoutSection));
+    settings->setValue(QString::fromLatin1(kGeometryKey), saveGeometry());
+    settings->setValue(QString::fromLatin1(kTreeSplitterKey), m_root->saveState());
+    settings->setValue(QString::fromLatin1(kFormSplitterKey), m_right->saveState());
+}
+
+int CMainFrame::TreePaneWidthNeeded() const {
+    // A project item sits three indentations in (the root's decoration, the root, the status
+    // node), then its icon and its text.
+    const QFontMetrics metrics = m_tree->fontMetrics();
+    int widest = 0;
+    if (QTreeWidgetItem* root = m_tree->Root())
+        for (int s = 0; s < root->childCount(); ++s)
+            for (int i = 0; i < root->child(s)->childCount(); ++i)
+                widest = std::max(widest, metrics.horizontalAdvance(root->child(s)->child(i)->text(0)));
+    const int margins = 2 * m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) +
+                        metrics.averageCharWidth() * 2;
+    return 3 * m_tree->indentation() + m_tree->iconSize().width() + widest + margins +
+           m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_tree) +
+           2 * m_tree->frameWidth();
+}
+
+void CMainFrame::FitTreePane() {
+    // Once, at first start: afterwards the pane keeps the width the person gave it.
+    if (m_layoutRestored || m_treePaneFitted || !m_tree->Root())
+        return;
+    m_treePaneFitted = true;
+    const QList<int> sizes = m_root->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0)
+        return;
+    // The form keeps at least half of the window.
+    const int tree = std::min(std::max(TreePaneWidthNeeded(), sizes.value(0)), total / 2);
+    m_root->setSizes({tree, total - tree});
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -419,6 +494,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    SaveLayout();
     // Closed while the tree is still being built: the build stops, and the program ends when it
     // returns (CNovarelApp::Run).
     if (m_tree->IsBuilding())

@@ -56,6 +56,7 @@ public:
         ID_NEXT_PANE = 57680,
         ID_PREV_PANE = 57681,
         ID_VIEW_COMPLIANCE_WATCH = 32790,
+        ID_HELP_ICON_LEGEND = 32791,
     };
 
     CMainFrame(CDoc* doc, QWidget* parent = nullptr);
@@ -79,6 +80,14 @@ public:
     QLineEdit* TreeFilter() const { return m_treeFilter; }
     // Shows the compliance watch pane and brings it to the front.
     void ShowWatch();
+
+    // The window's size and its panes' sizes as the person left them (kept in the settings when
+    // the window closes). False at first start: the window then takes the screen, and the tree
+    // pane is sized to its projects once the first build is done.
+    bool RestoreLayout();
+    void SaveLayout() const;
+    // The width the tree pane needs to show every project's text whole.
+    int TreePaneWidthNeeded() const;
 
     // How often the tree build's progress is repainted at most, in milliseconds (0: at every report).
     void SetProgressInterval(int milliseconds) { m_progressInterval = milliseconds; }
@@ -105,11 +114,15 @@ private:
     void CreateWatch();
     QWidget* CreateTreePane();
     void OnWatchProject(float costCenter);
+    void FitTreePane();
 
     CDoc* m_doc;
     std::map<int, QAction*> m_actions;
     QToolBar* m_toolBar = nullptr;
     QSplitter* m_root = nullptr;
+    QWidget* m_treePane = nullptr;
+    bool m_layoutRestored = false;
+    bool m_treePaneFitted = false;
     QSplitter* m_right = nullptr;
     CViewTreeProject* m_tree = nullptr;
     platform::CTabWindow* m_tabs = nullptr;

@@ -5,12 +5,13 @@
 #include "platform/Clock.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 #include <numeric>
 #include <optional>
-#include <vellumox/Session.h>
 
 namespace novarel {
 namespace {
@@ -97,12 +98,10 @@ void CViewTreeProject::BuildTree() {
     }
     // One day for the whole build: every approval is measured against the same today.
     const QDate today = platform::Today();
-    // One read of the database for the whole build: every node sees the same projects, and the
-    // embedded engine takes its file's read lock once instead of once per call. It ends before
-    // the build is announced finished, so that what follows may write.
-    std::optional<vellumox::ReadSnapshot> snapshot;
+    // One read of the database for the whole build, ended before the build is announced finished.
+    std::optional<CDoc::TreeRead> read;
     if (doc)
-        snapshot.emplace(doc->m_ADO);
+        read.emplace(*doc);
     int placed = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         emit BuildProgress(placed, nodes[i]->text(0));
@@ -121,6 +120,7 @@ void CViewTreeProject::BuildTree() {
             SetItemImages(item, project.image, IMG_FOLDER_OPEN);
             item->setData(0, RoleCostCenter, project.costCenter);
             item->setData(0, RoleProjectId, project.projectId);
+            item->setData(0, RoleCompliance, project.flags);
             items.push_back(item);
             all.items.push_back(item);
             all.titles.push_back(project.title);
@@ -128,7 +128,7 @@ void CViewTreeProject::BuildTree() {
         nodes[i]->addChildren(items);
         placed += nodes[i]->childCount();
     }
-    snapshot.reset();
+    read.reset();
     root->setExpanded(false);
     for (NodeItems& node : m_nodes) {
         node.shown.resize(node.items.size());
@@ -205,7 +205,7 @@ void CViewTreeProject::StopBuild() {
         Doc()->StopFill();
 }
 
-void CViewTreeProject::SetSelectedItemImage(int image) {
+void CViewTreeProject::SetSelectedItemImage(int image, int flags) {
     const QList<QTreeWidgetItem*> selected = selectedItems();
     if (selected.isEmpty())
         return;
@@ -221,8 +221,31 @@ void CViewTreeProject::SetSelectedItemImage(int image) {
                 if (!item && projectId > 0 && candidate->data(0, RoleProjectId).toInt() == projectId)
                     item = candidate;
     }
-    if (item)
+    if (item) {
         SetItemImages(item, image, IMG_FOLDER_OPEN);
+        item->setData(0, RoleCompliance, flags);
+    }
+}
+
+QString CViewTreeProject::ItemToolTip(const QTreeWidgetItem* item) {
+    if (!item || !item->data(0, RoleProjectId).isValid())
+        return {};
+    return ComplianceText(item->data(0, RoleCompliance).toInt());
+}
+
+// The words are made when a tooltip is asked for, not kept in every item: the tree may hold
+// tens of thousands.
+bool CViewTreeProject::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = ItemToolTip(itemAt(help->pos()));
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualItemRect(itemAt(help->pos())));
+        return true;
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 void CViewTreeProject::OnSelectionChanged() {

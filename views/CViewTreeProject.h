@@ -20,7 +20,7 @@ public:
     void OnUpdate(platform::CView* sender, int hint) override;
 
     void BuildTree();
-    void SetSelectedItemImage(int image);
+    void SetSelectedItemImage(int image, int flags);
     bool IsBuilding() const { return m_building; }
     // Ends the build under way after the status node being filled (the window closed meanwhile).
     void StopBuild();
@@ -29,6 +29,10 @@ public:
     // text (letter case ignored); the status nodes stay. An empty text shows every project.
     void SetFilter(const QString& text);
     QString Filter() const { return m_filter; }
+
+    // What the item's icon means, in words ("IRB current; IACUC expired"); empty for the root and
+    // the status nodes. Shown as the item's tooltip.
+    static QString ItemToolTip(const QTreeWidgetItem* item);
 
     CDoc* Doc() const;
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
@@ -39,6 +43,9 @@ signals:
     void BuildFinished(int projects);
     // A right click anywhere in the tree: the Find Project dialog's turn.
     void FindProjectRequested();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void OnSelectionChanged();

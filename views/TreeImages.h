@@ -19,6 +19,7 @@ enum TreeItemRole {
     RoleImage = Qt::UserRole, // int: image index
     RoleCostCenter,           // float: the project's exact cost center
     RoleProjectId,            // int: the project's id
+    RoleCompliance,           // int: what the image stands for (ComplianceFlag bits)
 };
 
 // Shows the image on the item, and the selected image while it is selected.

@@ -3,19 +3,25 @@
 #include "app/LoginScript.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
+#include "platform/ScriptedDialogRunner.h"
+#include "platform/Settings.h"
+#include "views/CIconLegendDlg.h"
 #include "views/CMainFrame.h"
 #include "views/CViewTreeProject.h"
 #include "views/TreeImages.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -159,6 +165,75 @@ TEST_F(TreeTest, SelectedItemImageFollowsTheCurrentProjectsApprovals) {
     EXPECT_EQ(FindProject(200)->text(0), "200 -- Exempt, Ed");
 }
 
+TEST_F(TreeTest, EachProjectSaysWhatItsIconMeans) {
+    const std::pair<float, const char*> cases[] = {
+        {100, "No IRB or IACUC approval"},       {101, "IRB current; no IACUC approval"},
+        {102, "IRB expired; no IACUC approval"}, {103, "No IRB approval; IACUC current"},
+        {104, "No IRB approval; IACUC expired"}, {105, "IRB current; IACUC current"},
+        {106, "IRB expired; IACUC current"},     {107, "IRB current; IACUC expired"},
+        {108, "IRB expired; IACUC expired"},     {200, "IRB exempt: current"},
+        {201, "IRB expired; no IACUC approval"},
+    };
+    const auto shownTip = [this](QTreeWidgetItem* item) {
+        for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        // A tip the event leaves in place means none was shown for the item.
+        const QString untouched = QStringLiteral("(no tooltip)");
+        QToolTip::showText(tree->viewport()->mapToGlobal(at), untouched, tree->viewport());
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &help);
+        const QString text = QToolTip::text() == untouched ? QString() : QToolTip::text();
+        QToolTip::hideText();
+        return text;
+    };
+    for (const auto& [cc, tip] : cases) {
+        QTreeWidgetItem* item = FindProject(cc);
+        ASSERT_NE(item, nullptr) << cc;
+        EXPECT_EQ(shownTip(item), tip) << cc;
+    }
+    EXPECT_EQ(shownTip(tree->Root()->child(0)), ""); // a status node has none
+
+    // Worked out again from the approvals alone, the words follow the icon.
+    Click(FindProject(200));
+    app.Doc()->UpdateTreeItemImage();
+    EXPECT_EQ(shownTip(FindProject(200)), "IRB expired; no IACUC approval");
+}
+
+TEST_F(TreeTest, TheHelpMenuShowsALegendOfEveryIcon) {
+    platform::ScopedDialogScript script;
+    QStringList rows;
+    script->When("CIconLegendDlg", [&](QDialog& d) {
+        auto* legend = static_cast<CIconLegendDlg*>(&d);
+        QTreeWidget* list = legend->List();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            EXPECT_FALSE(item->icon(0).isNull()) << i;
+            rows << QStringLiteral("%1 %2").arg(item->data(0, RoleImage).toInt()).arg(item->text(0));
+        }
+        d.adjustSize();
+        // Every row shows whole, without scrolling.
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        const QRect last = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
+        EXPECT_LE(last.bottom(), list->viewport()->height());
+        const QString shots = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+        QDir().mkpath(shots);
+        EXPECT_TRUE(d.grab().save(shots + "/icon_legend.png"));
+        novarel::test::Press(d, QDialogButtonBox::Ok);
+    });
+    app.MainFrame()->Action(CMainFrame::ID_HELP_ICON_LEGEND)->trigger();
+    EXPECT_EQ(script->Opened(), QStringList{"CIconLegendDlg"});
+    EXPECT_EQ(rows, (QStringList{
+                        "0 IRB approvals current (or the latest one exempt); IACUC approvals current or none",
+                        "2 IACUC approvals only, all current",
+                        "1 An IRB approval expired; IACUC approvals current or none",
+                        "3 An IACUC approval expired; IRB approvals current or none",
+                        "4 IRB and IACUC approvals expired", "7 No IRB or IACUC approval",
+                        "5 The projects of one grant status", "6 The project shown in the form"}));
+}
+
 TEST_F(TreeTest, RefreshRebuildsCollapsedToTheRoot) {
     fixture::AddProject(admin, {300, 0, "Late, Lou"});
     QSignalSpy progress(tree, &CViewTreeProject::BuildProgress);
@@ -200,10 +275,10 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
     EXPECT_EQ(menus["&View"],
               (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR, F::ID_VIEW_COMPLIANCE_WATCH}));
-    EXPECT_EQ(menus["&Help"], QList<int>{F::ID_APP_ABOUT});
+    EXPECT_EQ(menus["&Help"], (QList<int>{F::ID_HELP_ICON_LEGEND, F::ID_APP_ABOUT}));
     for (F::Command handled :
          {F::ID_FILE_NEW, F::ID_FILE_SAVE, F::ID_REFRESH, F::ID_DELETE_PROJECT, F::ID_APP_ABOUT,
-          F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS, F::ID_IRB, F::ID_NEW_PERSON})
+          F::ID_OTHER_SUPPORT, F::ID_RELEASE_SUBJECTS, F::ID_IRB, F::ID_NEW_PERSON, F::ID_HELP_ICON_LEGEND})
         EXPECT_TRUE(frame->Action(handled)->isEnabled()) << handled;
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_NEW)->shortcut(), QKeySequence("Ctrl+N"));
     EXPECT_EQ(frame->Action(CMainFrame::ID_FILE_SAVE)->shortcut(), QKeySequence("Ctrl+S"));
@@ -226,7 +301,10 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_EQ(tips, (QStringList{"New Project", " New Grant", "", "Add or Edit IRB", "", "Save", "|",
                                  "Compliance Watch", "|", "Print", "|", "About"}));
 
-    EXPECT_EQ(frame->RootSplitter()->sizes().at(0), 200);
+    // At first start the tree pane is at least its initial 200 pixels, wider when its projects
+    // need it.
+    EXPECT_GE(frame->RootSplitter()->sizes().at(0), 200);
+    EXPECT_GE(frame->RootSplitter()->sizes().at(0), frame->TreePaneWidthNeeded());
     EXPECT_EQ(frame->TabWindow()->count(), 2);
     EXPECT_EQ(frame->TabWindow()->tabText(0), "Project");
     EXPECT_EQ(frame->TabWindow()->tabText(1), "Compliance");
@@ -295,4 +373,57 @@ TEST_F(TreeTest, TheBuildReadsUnderOneSnapshotThatRefusesWritesAndEndsBeforeTheB
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCCbyStatus"), 6);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"),
               static_cast<long>(expected.size()));
+}
+
+TEST(MainWindowLayout, DemoProjectsShowWholeAtFirstStartAndTheLayoutIsKeptBetweenRuns) {
+    auto dove = fixture::MakeEmbedded();
+    fixture::FillDemo(dove, 200);
+    platform::OpenSettings()->remove("Window"); // a first start
+    QList<int> treeSizes, formSizes;
+    {
+        CNovarelApp app;
+        platform::ScopedDialogScript login;
+        fixture::ScriptLogin(*login, dove);
+        ASSERT_TRUE(app.InitInstance());
+        CMainFrame* frame = app.MainFrame();
+        CViewTreeProject* tree = frame->Tree();
+        EXPECT_TRUE(frame->isMaximized());
+        // Every project's text shows whole: the tree never needs to scroll sideways.
+        QTreeWidgetItem* root = tree->Root();
+        int projects = 0;
+        for (int s = 0; s < root->childCount(); ++s) {
+            root->child(s)->setExpanded(true);
+            for (int i = 0; i < root->child(s)->childCount(); ++i, ++projects) {
+                QTreeWidgetItem* item = root->child(s)->child(i);
+                tree->scrollToItem(item);
+                QCoreApplication::processEvents();
+                const QRect rect = tree->visualItemRect(item);
+                const int textEnd = rect.left() + tree->iconSize().width() +
+                                    tree->fontMetrics().horizontalAdvance(item->text(0));
+                ASSERT_LE(textEnd, tree->viewport()->width()) << item->text(0).toStdString();
+                ASSERT_EQ(tree->horizontalScrollBar()->maximum(), 0) << item->text(0).toStdString();
+            }
+        }
+        EXPECT_EQ(projects, 200);
+
+        // The person moves the panes and the window, then leaves.
+        frame->showNormal();
+        frame->resize(1000, 700);
+        QCoreApplication::processEvents();
+        frame->RootSplitter()->setSizes({320, frame->RootSplitter()->width() - 320});
+        frame->RightSplitter()->setSizes({300, frame->RightSplitter()->height() - 300});
+        treeSizes = frame->RootSplitter()->sizes();
+        formSizes = frame->RightSplitter()->sizes();
+        EXPECT_TRUE(frame->close());
+    }
+    CNovarelApp app;
+    platform::ScopedDialogScript login;
+    fixture::ScriptLogin(*login, dove);
+    ASSERT_TRUE(app.InitInstance());
+    CMainFrame* frame = app.MainFrame();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(frame->size(), QSize(1000, 700));
+    EXPECT_EQ(frame->RootSplitter()->sizes(), treeSizes);
+    EXPECT_EQ(frame->RightSplitter()->sizes(), formSizes);
 }
