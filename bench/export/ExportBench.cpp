@@ -584,9 +584,13 @@ Figures Measure(const Target& t, std::int32_t project, int subjects, int runs, c
             Require(found == subjects, "bare calls");
         },
     };
+    // The order turns every two rounds and runs backwards every other round, so that no variant
+    // always follows the same other one (which has just read the same rows). The first round starts
+    // with the program.
+    const std::size_t n = variants.size();
     for (int run = 0; run < runs; ++run)
-        for (std::size_t i = 0; i < variants.size(); ++i)
-            variants[(i + static_cast<std::size_t>(run)) % variants.size()]();
+        for (std::size_t i = 0; i < n; ++i)
+            variants[((run % 2 ? n - 1 - i : i) + static_cast<std::size_t>(run / 2)) % n]();
 
     platform::InstallMessageService(previousMessages);
     platform::InstallFileDialogService(previousDialogs);
