@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace novarel;
@@ -78,7 +79,8 @@ std::vector<std::int32_t> Run(MyADO& ado, const std::string& sql) {
 }
 
 // A few projects of demo data, then `subjects` subjects of varied text (commas in parents,
-// addresses and cities, "0" phones) in one release of the first project. Returns the project id.
+// addresses and cities, quotes, "0" phones, phone numbers with "+", texts a spreadsheet would run
+// as formulas) in one release of the first project. Returns the project id.
 std::int32_t Fill(const Target& t, int subjects) {
     {
         novarel::db::DoveSession session;
@@ -94,18 +96,21 @@ std::int32_t Fill(const Target& t, int subjects) {
     const std::string birth = t.Embedded() ? "date('1950-01-01', '+' || CAST(i % 20000 AS text) || ' days')"
                                            : "DATE '1950-01-01' + i % 20000";
     admin.BindIntParam("@count", subjects);
-    Run(admin, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-               "INSERT INTO subjects (LastName, FirstName, Parent, Birth, Address, City, State, Zip, Phone1, "
-               "Phone1Type, Phone2, Phone2Type, Email, Sex, Contact) "
-               "SELECT 'Lastname' || CAST(i AS text), 'First' || CAST(i % 97 AS text), "
-               "CASE WHEN i % 3 = 0 THEN 'Lee, Kim' ELSE '' END, " +
-                   birth +
-                   ", CAST(i AS text) || ' Oak St, Apt ' || CAST(i % 40 AS text), "
-                   "CASE WHEN i % 5 = 0 THEN 'Troy, NY' ELSE 'Omaha' END, 'NE', 68000 + i % 1300, "
-                   "'402-555-' || CAST(1000 + i % 9000 AS text), 'Home', "
-                   "CASE WHEN i % 2 = 0 THEN '0' ELSE '402-555-0199' END, 'Work', "
-                   "'s' || CAST(i AS text) || '@bench.example', CASE WHEN i % 2 = 0 THEN 'F' ELSE 'M' END, "
-                   "'Phone' FROM n");
+    Run(admin,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+        "INSERT INTO subjects (LastName, FirstName, Parent, Birth, Address, City, State, Zip, Phone1, "
+        "Phone1Type, Phone2, Phone2Type, Email, Sex, Contact) "
+        "SELECT 'Lastname' || CAST(i AS text), 'First' || CAST(i % 97 AS text), "
+        "CASE WHEN i % 3 = 0 THEN 'Lee, Kim' WHEN i % 11 = 0 THEN '=HYPERLINK(\"x\")' ELSE '' END, " +
+            birth +
+            ", CAST(i AS text) || ' Oak St, Apt ' || CAST(i % 40 AS text) || "
+            "CASE WHEN i % 7 = 0 THEN ' \"rear\"' ELSE '' END, "
+            "CASE WHEN i % 5 = 0 THEN 'Troy, NY' ELSE 'Omaha' END, 'NE', 68000 + i % 1300, "
+            "CASE WHEN i % 13 = 0 THEN '+1 402 555 0100' WHEN i % 17 = 0 THEN '-2+3+cmd|'' /C calc''!A0' "
+            "ELSE '402-555-' || CAST(1000 + i % 9000 AS text) END, 'Home', "
+            "CASE WHEN i % 2 = 0 THEN '0' ELSE '402-555-0199' END, 'Work', "
+            "'s' || CAST(i AS text) || '@bench.example', CASE WHEN i % 2 = 0 THEN 'F' ELSE 'M' END, "
+            "CASE WHEN i % 19 = 0 THEN '@SUM(1)' ELSE 'Phone' END FROM n");
     admin.BindIntParam("@ProjectId", project);
     admin.BindStringParam("@Title", kTitle);
     admin.BindStringParam("@Date", kIsoDate);
@@ -117,13 +122,6 @@ std::int32_t Fill(const Target& t, int subjects) {
     Run(admin, "INSERT INTO releasesubjects (ReleaseId, SubjectId) SELECT ?, SubjectId FROM subjects "
                "WHERE Email LIKE '%@bench.example'");
     return project;
-}
-
-int CountLines(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return static_cast<int>(file.readAll().count("\r\n"));
 }
 
 QByteArray Bytes(const QString& path) {
@@ -141,47 +139,101 @@ public:
 
 // ----- raw: the same calls through the engine's API, written with stdio -----
 
-// Writes one line as the calls deliver it: the fields as they come, commas out of Parent and
-// Address, "+Zip", "0" phones empty.
+// The export's field rules on the UTF-8 bytes the engine delivers. Every character the rules look
+// at (comma, quote, line breaks, the formula and phone characters) is ASCII, and no byte of a
+// multi-byte character is one, so they decide on the bytes as the program decides on the characters
+// and the file comes out byte for byte the same.
+bool RawDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool RawFormula(std::string_view s) {
+    if (s.empty())
+        return false;
+    const char first = s.front();
+    if (first == '=' || first == '@' || first == '\t' || first == '\r')
+        return true;
+    if ((first != '+' && first != '-') || s.size() == 1)
+        return false;
+    const char next = s[1];
+    const bool numberLike =
+        RawDigit(next) || next == ' ' || std::string_view("()[]").find(next) != std::string_view::npos;
+    if (!numberLike)
+        return true;
+    for (char c : s)
+        if (!RawDigit(c) && std::string_view(" ()[].-+/").find(c) == std::string_view::npos)
+            return true;
+    return false;
+}
+
+// One field: an apostrophe before a formula, quotes around a text with a comma, a quote or a line
+// break, the quotes inside doubled.
+void RawField(std::string& line, std::string_view s) {
+    const bool quoted = s.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (quoted)
+        line += '"';
+    if (RawFormula(s))
+        line += '\'';
+    if (quoted) {
+        for (char c : s) {
+            if (c == '"')
+                line += '"';
+            line += c;
+        }
+        line += '"';
+    } else {
+        line += s;
+    }
+}
+
+// Parent and Address lose their commas before they are written as fields.
+void RawFieldNoCommas(std::string& line, const std::string& s, std::string& scratch) {
+    scratch.clear();
+    for (char c : s)
+        if (c != ',')
+            scratch += c;
+    RawField(line, scratch);
+}
+
+// Writes one subject's line as the program does: "First Last", the fields in the export's order,
+// "+Zip", "0" phones empty.
 void WriteRawLine(std::FILE* out, const std::string (&f)[15], int zip) {
     // f: LastName, FirstName, Parent, Birth, Address, City, State, -, Phone1, Phone1Type, Phone2,
     //    Phone2Type, Email, Sex, Contact
-    auto put = [out](const std::string& s) { std::fwrite(s.data(), 1, s.size(), out); };
-    auto putNoCommas = [out](const std::string& s) {
-        for (char c : s)
-            if (c != ',')
-                std::fputc(c, out);
-    };
-    put(f[1]);
-    std::fputc(' ', out);
-    put(f[0]);
-    std::fputc(',', out);
-    putNoCommas(f[2]);
-    std::fputc(',', out);
-    put(f[13]);
-    std::fputc(',', out);
-    put(f[3]);
-    std::fputc(',', out);
-    putNoCommas(f[4]);
-    std::fputc(',', out);
-    put(f[5]);
-    std::fputc(',', out);
-    put(f[6]);
-    std::fprintf(out, ",+%d,", zip);
-    if (f[8] != "0")
-        put(f[8]);
-    std::fputc(',', out);
-    put(f[9]);
-    std::fputc(',', out);
-    if (f[10] != "0")
-        put(f[10]);
-    std::fputc(',', out);
-    put(f[11]);
-    std::fputc(',', out);
-    put(f[12]);
-    std::fputc(',', out);
-    put(f[14]);
-    std::fputs("\r\n", out);
+    // Kept between lines, as the program keeps its line buffer.
+    static std::string line, name, scratch;
+    auto phone = [](const std::string& s) { return s == "0" ? std::string_view() : std::string_view(s); };
+    line.clear();
+    name.assign(f[1]).append(1, ' ').append(f[0]);
+    RawField(line, name);
+    line += ',';
+    RawFieldNoCommas(line, f[2], scratch);
+    line += ',';
+    RawField(line, f[13]);
+    line += ',';
+    RawField(line, f[3]);
+    line += ',';
+    RawFieldNoCommas(line, f[4], scratch);
+    line += ',';
+    RawField(line, f[5]);
+    line += ',';
+    RawField(line, f[6]);
+    line += ",+";
+    line += std::to_string(zip);
+    line += ',';
+    RawField(line, phone(f[8]));
+    line += ',';
+    RawField(line, f[9]);
+    line += ',';
+    RawField(line, phone(f[10]));
+    line += ',';
+    RawField(line, f[11]);
+    line += ',';
+    RawField(line, f[12]);
+    line += ',';
+    RawField(line, f[14]);
+    line += "\r\n";
+    std::fwrite(line.data(), 1, line.size(), out);
 }
 
 const char* kHeader = "Name,Parent,Gender,Birthdate,Address,City,State,Zip,Phone,Type,Phone,Type,Email,"
@@ -472,14 +524,36 @@ Figures Measure(const Target& t, std::int32_t project, int subjects, int runs, c
     names->path = programFile;
     const std::string sqliteFile = t.server + "/Dove.sqlite";
 
+    // Every file written is checked whole: the program's first file, once its lines and header are
+    // right and the data's quoted and neutralised texts are in it, is the one every later file of
+    // every variant must equal byte for byte. The program runs first in the first round.
+    QByteArray expected;
+    auto checkFile = [&](const char* variant, const QString& path) {
+        // Each run writes its file anew: a file left from an earlier run proves nothing.
+        const QByteArray bytes = Bytes(path);
+        QFile::remove(path);
+        if (expected.isEmpty()) {
+            Require(std::string_view(variant) == "program", "the program's file is the reference");
+            Require(bytes.startsWith(QByteArray(kSubjectHeader) + "\r\n"), "program file header");
+            Require(bytes.count("\r\n") == subjects + 1, "program file lines");
+            if (subjects >= 20)
+                for (const char* text :
+                     {",\"Troy, NY\",", "\"'=HYPERLINK(\"\"x\"\")\"", "Apt 7 \"\"rear\"\"\"",
+                      ",+1 402 555 0100,", ",'-2+3+cmd|' /C calc'!A0,", ",'@SUM(1)\r\n"})
+                    Require(bytes.contains(text), std::string("program file lacks ") + text);
+            expected = bytes;
+            return;
+        }
+        Require(bytes == expected, std::string(variant) + " file differs from the program's");
+    };
+
     Figures f;
     std::vector<std::function<void()>> variants = {
         [&] {
-            QFile::remove(programFile);
             f.program.push_back(Seconds([&] { dlg.OnReWrite(); }));
             Require(messages->Messages().empty(), "ReWrite showed a message");
             Require(static_cast<int>(dlg.SubjectIds().size()) == subjects, "ids read");
-            Require(CountLines(programFile) == subjects + 1, "program file lines");
+            checkFile("program", programFile);
         },
         [&] {
             int lines = 0;
@@ -487,12 +561,14 @@ Figures Measure(const Target& t, std::int32_t project, int subjects, int runs, c
                 lines = t.Embedded() ? RawEmbedded(sqliteFile, project, rawFile.toStdString())
                                      : RawOdbc(t, project, rawFile.toStdString());
             }));
-            Require(lines == subjects && CountLines(rawFile) == subjects + 1, "raw file lines");
+            Require(lines == subjects, "raw lines");
+            checkFile("raw", rawFile);
         },
         [&] {
             int lines = 0;
             f.joined.push_back(Seconds([&] { lines = Joined(ado, t, project, joinedFile); }));
-            Require(lines == subjects && CountLines(joinedFile) == subjects + 1, "joined file lines");
+            Require(lines == subjects, "joined lines");
+            checkFile("joined", joinedFile);
         },
         [&] {
             int found = 0;
@@ -508,11 +584,13 @@ Figures Measure(const Target& t, std::int32_t project, int subjects, int runs, c
             Require(found == subjects, "bare calls");
         },
     };
+    // The order turns every two rounds and runs backwards every other round, so that no variant
+    // always follows the same other one (which has just read the same rows). The first round starts
+    // with the program.
+    const std::size_t n = variants.size();
     for (int run = 0; run < runs; ++run)
-        for (std::size_t i = 0; i < variants.size(); ++i)
-            variants[(i + static_cast<std::size_t>(run)) % variants.size()]();
-    // The program and the one query read the same rows and write them alike.
-    Require(Bytes(programFile) == Bytes(joinedFile), "program and joined files differ");
+        for (std::size_t i = 0; i < n; ++i)
+            variants[((run % 2 ? n - 1 - i : i) + static_cast<std::size_t>(run / 2)) % n]();
 
     platform::InstallMessageService(previousMessages);
     platform::InstallFileDialogService(previousDialogs);

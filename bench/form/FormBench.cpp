@@ -1,8 +1,10 @@
 // Time from a click on a project in the tree to the filled project form (LoadProject with its three
 // procedure calls and the show broadcast to the views there are), against raw reads of the same rows
 // (the project with its grant, its approvals and its people, as three plain queries on a second
-// session), on the same database in the same run, alternated; also LoadProject's three procedures
-// alone on the second session, which shows what the document and the views add. Every load is checked:
+// session), on the same database in the same run; also LoadProject's three procedures alone on the
+// second session, which shows what the document and the views add. The three take turns in every
+// order, one order after the other from load to load, so that each runs first, second and third
+// (after a read of the same project) equally often. Every load is checked:
 // the document holds the clicked project, the form shows its cost center, nothing is left to save,
 // and the approvals and people match what the raw reads found.
 // Usage: form_bench [--projects N] [--loads L] [--runs R] [--no-postgres]
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 #include <novarel_db/DatabaseCreator.h>
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,9 +59,10 @@ Stats Summarize(std::vector<double> v) {
     return {at(0.5), at(0.1), at(0.9)};
 }
 
+// Ends the measurement of an engine: main reports it and stops that engine's cluster, and the
+// benchmark ends with status 1.
 [[noreturn]] void Fail(const std::string& what) {
-    std::fprintf(stderr, "form_bench: %s\n", what.c_str());
-    std::exit(1);
+    throw std::runtime_error(what);
 }
 
 struct Target {
@@ -204,17 +209,31 @@ Result Measure(const Target& t, int loads, int runs) {
         Fail("second session failed on " + t.name);
 
     std::vector<double> clicks, procedures, raws;
+    // The orders of the three, taken in turn: 0 the click, 1 the raw reads, 2 the procedures.
+    std::vector<std::array<int, 3>> orders;
+    for (std::array<int, 3> order{0, 1, 2};;) {
+        orders.push_back(order);
+        if (!std::next_permutation(order.begin(), order.end()))
+            break;
+    }
+    std::size_t turn = 0;
     for (int run = 0; run < runs; ++run) {
         for (QTreeWidgetItem* item : chosen) {
             const std::int32_t id = item->data(0, RoleProjectId).toInt();
             const float cc = item->data(0, RoleCostCenter).toFloat();
-            tree->clearSelection();
-            // The click: the tree's selection loads the project and the views show it.
-            clicks.push_back(Millis([&] { tree->setCurrentItem(item); }));
             Raw raw;
-            raws.push_back(Millis([&] { raw = ReadRaw(plain, id); }));
             int rows = 0;
-            procedures.push_back(Millis([&] { rows = ReadProcedures(plain, id); }));
+            for (const int variant : orders[turn++ % orders.size()]) {
+                if (variant == 0) {
+                    tree->clearSelection();
+                    // The click: the tree's selection loads the project and the views show it.
+                    clicks.push_back(Millis([&] { tree->setCurrentItem(item); }));
+                } else if (variant == 1) {
+                    raws.push_back(Millis([&] { raw = ReadRaw(plain, id); }));
+                } else {
+                    procedures.push_back(Millis([&] { rows = ReadProcedures(plain, id); }));
+                }
+            }
 
             const CProjectRec& p = doc->m_Project;
             const int approvals = static_cast<int>(p.IRBIdNos.size() + p.IACUCIdNos.size());
@@ -277,9 +296,12 @@ int main(int argc, char** argv) {
             (std::string(NOVAREL_PGCLUSTER_SCRIPT) + " " + verb + " " + dir + " >/dev/null").c_str());
     };
 
-    std::printf("%d loads per run, %d runs; times in ms: median [10th-90th percentile]\n", loads, runs);
+    std::printf("%d loads per run, %d runs, the three in turn in every order; times in ms: median "
+                "[10th-90th percentile]\n",
+                loads, runs);
     std::printf("%-9s %8s %24s %24s %24s %7s %7s\n", "engine", "projects", "(a) click to filled form",
                 "(b) its 3 procedures", "(c) raw reads", "a/c", "b/c");
+    int status = 0;
     for (const char* engineName : {"embedded", "postgres"}) {
         const std::string engine = engineName;
         if (engine == "postgres" && !postgres)
@@ -293,18 +315,30 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "could not start a PostgreSQL cluster; use --no-postgres\n");
                 return 1;
             }
-            t.server = "127.0.0.1:" + ReadFile(pgDir + "/port");
-            novarel::db::PostgresCreateOptions o;
-            o.server = t.server;
-            o.superuserPassword = ReadFile(pgDir + "/superuser.pw");
-            o.admin = t.user;
-            o.adminPassword = t.password;
-            novarel::db::DatabaseCreator::CreatePostgres(o);
         }
-        Fill(t, projects);
-        const Result r = Measure(t, loads, runs);
+        Result r;
+        bool measured = false;
+        try {
+            if (engine == "postgres") {
+                t.server = "127.0.0.1:" + ReadFile(pgDir + "/port");
+                novarel::db::PostgresCreateOptions o;
+                o.server = t.server;
+                o.superuserPassword = ReadFile(pgDir + "/superuser.pw");
+                o.admin = t.user;
+                o.adminPassword = t.password;
+                novarel::db::DatabaseCreator::CreatePostgres(o);
+            }
+            Fill(t, projects);
+            r = Measure(t, loads, runs);
+            measured = true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "form_bench: %s: %s\n", engine.c_str(), e.what());
+            status = 1;
+        }
         if (engine == "postgres")
             script("stop", pgDir);
+        if (!measured)
+            continue;
         auto cell = [](const Stats& s) {
             char text[64];
             std::snprintf(text, sizeof text, "%.2f [%.2f-%.2f]", s.median, s.low, s.high);
@@ -315,5 +349,5 @@ int main(int argc, char** argv) {
                     r.click.median / r.raw.median, r.procedures.median / r.raw.median);
         std::fflush(stdout);
     }
-    return 0;
+    return status;
 }

@@ -1,15 +1,22 @@
 // After sign-in on the demo data (embedded engine): the time to work out and show the compliance
 // watch, and the time of one keystroke in the tree's filter, each beside a baseline measured in the
 // same runs, alternated: the Refresh that builds the tree (what the watch is worked out from), and a
-// repaint of the tree with no change of the filter (what a keystroke must at least cost).
+// repaint of the tree with no change of the filter (what a keystroke must at least cost). Every
+// Refresh is checked as the program's run: no session report and no message, one call per status
+// and one approval call per project, every status node holding exactly its projects, the images
+// drawn from the approvals read, the approval rows and the person table as the database has them.
 // Usage: watch_bench [--projects N] [--runs R]
 #include "BenchSupport.h"
 #include "SignInRunner.h"
 #include "app/CNovarelApp.h"
 #include "document/CDoc.h"
+#include "document/ComplianceWatch.h"
+#include "platform/Clock.h"
+#include "platform/RecordingMessageService.h"
 #include "views/CMainFrame.h"
 #include "views/CViewComplianceWatch.h"
 #include "views/CViewTreeProject.h"
+#include "views/TreeImages.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,8 +27,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
+#include <vellumox/Session.h>
 
 using namespace novarel;
 using namespace novarel::bench;
@@ -40,6 +50,96 @@ int ShownProjects(CViewTreeProject* tree) {
         for (int i = 0; i < root->child(s)->childCount(); ++i)
             shown += root->child(s)->child(i)->isHidden() ? 0 : 1;
     return shown;
+}
+
+// One number a query returns in its column "n".
+int Count(MyADO& ado, const std::string& sql) {
+    if (ado.RunTextQuery(sql) != 1 || ado.IsEOF() != 0)
+        Fail("count failed: " + sql);
+    return ado.GetIntField("n");
+}
+
+// What a Refresh must find, read from the database on a session of its own.
+struct Expected {
+    std::map<QString, std::vector<std::int32_t>> projects; // status node text: project ids, sorted
+    int total = 0;
+    int withoutApprovals = 0;       // projects that must show the no-approvals image
+    int irbRows = 0, iacucRows = 0; // approval rows of those projects, but exempt IRB ones
+    int persons = 0;
+};
+
+Expected ReadExpected(MyADO& ado) {
+    // The tree's status nodes, as it shows them.
+    const std::map<std::int32_t, QString> nodes{{0, "Active"}, {4, "Clinical"},   {3, "Pending"},
+                                                {1, "Closed"}, {2, "Not Funded"}, {5, "Completed"}};
+    Expected e;
+    for (const auto& [status, text] : nodes)
+        e.projects[text];
+    if (ado.RunTextQuery("SELECT ProjectId, Status FROM projects WHERE Status IN (0, 1, 2, 3, 4, 5) "
+                         "ORDER BY ProjectId") != 1)
+        Fail("reading the projects failed");
+    for (; ado.IsEOF() == 0; ado.MoveNext()) {
+        e.projects[nodes.at(ado.GetIntField("Status"))].push_back(ado.GetIntField("ProjectId"));
+        ++e.total;
+    }
+    const std::string shown = "FROM projects p JOIN approvals a ON a.ProjectId = p.ProjectId "
+                              "WHERE p.Status IN (0, 1, 2, 3, 4, 5) ";
+    e.withoutApprovals =
+        Count(ado, "SELECT count(*) AS n FROM projects p WHERE p.Status IN (0, 1, 2, 3, 4, 5) "
+                   "AND NOT EXISTS (SELECT 1 FROM approvals a WHERE a.ProjectId = p.ProjectId)");
+    // An IRB approval named "Exempt" never lapses: the watch never lists it, at any distance.
+    e.irbRows = Count(ado, "SELECT count(*) AS n " + shown + "AND a.Type = 0 AND a.Name <> 'Exempt'");
+    e.iacucRows = Count(ado, "SELECT count(*) AS n " + shown + "AND a.Type <> 0");
+    e.persons = Count(ado, "SELECT count(*) AS n FROM pers");
+    return e;
+}
+
+// What the Refresh built and read, against what the database holds. Empty when all is as expected.
+std::string CheckTree(CViewTreeProject* tree, const CDoc& doc, const Expected& e) {
+    QTreeWidgetItem* root = tree->Root();
+    if (!root || root->childCount() != static_cast<int>(e.projects.size()))
+        return "the tree lacks its status nodes";
+    int withoutApprovals = 0;
+    for (int s = 0; s < root->childCount(); ++s) {
+        QTreeWidgetItem* node = root->child(s);
+        const auto expected = e.projects.find(node->text(0));
+        if (expected == e.projects.end())
+            return "an unknown status node \"" + node->text(0).toStdString() + "\"";
+        std::vector<std::int32_t> ids;
+        for (int i = 0; i < node->childCount(); ++i) {
+            QTreeWidgetItem* item = node->child(i);
+            ids.push_back(item->data(0, RoleProjectId).toInt());
+            const int image = item->data(0, RoleImage).toInt();
+            if (image == IMG_NO_APPROVALS)
+                ++withoutApprovals;
+            else if (image < IMG_ALL_CURRENT || image > IMG_BOTH_EXPIRED)
+                return "a project shows image " + std::to_string(image);
+        }
+        std::sort(ids.begin(), ids.end());
+        if (ids != expected->second)
+            return "status node \"" + node->text(0).toStdString() + "\" holds " + std::to_string(ids.size()) +
+                   " projects, not its " + std::to_string(expected->second.size());
+    }
+    if (withoutApprovals != e.withoutApprovals)
+        return std::to_string(withoutApprovals) + " projects show no approvals, the database has " +
+               std::to_string(e.withoutApprovals);
+    // Every approval row the tree read, as the document keeps it for the watch: listed at any
+    // distance, each type on its own.
+    WatchOptions everything;
+    everything.days = std::numeric_limits<int>::max();
+    const QDate today = platform::Today();
+    everything.type = 0;
+    const std::size_t irb = doc.Watch(everything, today).approvals.size();
+    everything.type = 1;
+    const std::size_t iacuc = doc.Watch(everything, today).approvals.size();
+    if (irb != static_cast<std::size_t>(e.irbRows) || iacuc != static_cast<std::size_t>(e.iacucRows))
+        return "approval rows read: " + std::to_string(irb) + " IRB and " + std::to_string(iacuc) +
+               " IACUC, the database has " + std::to_string(e.irbRows) + " and " +
+               std::to_string(e.iacucRows);
+    if (doc.PersonList().size() != static_cast<std::size_t>(e.persons))
+        return "the person table holds " + std::to_string(doc.PersonList().size()) + " persons of " +
+               std::to_string(e.persons);
+    return {};
 }
 
 void Print(const char* what, const Stats& s, const Stats& base, const char* baseName) {
@@ -69,11 +169,36 @@ int main(int argc, char** argv) {
     const Target target = MakeEmbedded(folder.path().toStdString(), projects);
 
     CNovarelApp app;
+    CDoc* doc = app.CreateDocument();
+    // Any report of the session fails the run: every timed call must have succeeded. The calls
+    // are counted as they go out.
+    auto options = vellumox::GetOptions(doc->m_ADO);
+    int reports = 0;
+    options.reporter = [&reports](const std::string& text) {
+        ++reports;
+        std::fprintf(stderr, "session report: %s\n", text.c_str());
+    };
+    int statusCalls = 0, approvalCalls = 0;
+    options.trace = [&](const std::string& command, std::size_t) {
+        if (command == "uspGetCCbyStatus")
+            ++statusCalls;
+        else if (command == "uspGetCertApprovalbyProjectId")
+            ++approvalCalls;
+    };
+    vellumox::SetOptions(doc->m_ADO, options);
+    platform::ScopedMessageRecorder messages;
     const auto previous = platform::InstallDialogRunner(std::make_shared<SignInRunner>(target));
     const bool started = app.InitInstance();
     platform::InstallDialogRunner(previous);
     if (!started)
         Fail("sign-in failed");
+
+    MyADO plain;
+    options.trace = nullptr;
+    vellumox::SetOptions(plain, options);
+    if (plain.SetDataSource(target.server, target.user, target.password, "Dove") != 1)
+        Fail("the second session could not sign in");
+    const Expected expected = ReadExpected(plain);
     CMainFrame* frame = app.MainFrame();
     frame->resize(1280, 900);
     frame->show();
@@ -82,18 +207,31 @@ int main(int argc, char** argv) {
     CViewTreeProject* tree = frame->Tree();
     CViewComplianceWatch* watch = frame->Watch();
     QLineEdit* filter = frame->TreeFilter();
+    auto checkRefresh = [&](const char* what) {
+        std::string wrong = CheckTree(tree, *doc, expected);
+        if (wrong.empty() && (reports != 0 || !messages->Messages().empty()))
+            wrong = std::to_string(reports) + " session reports, " +
+                    std::to_string(messages->Messages().size()) + " messages";
+        if (wrong.empty() && (statusCalls != 6 || approvalCalls != expected.total))
+            wrong = std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
+                    " approval calls for " + std::to_string(expected.total) + " projects";
+        if (!wrong.empty())
+            Fail(std::string(what) + ": " + wrong);
+        statusCalls = approvalCalls = 0;
+    };
+    checkRefresh("the first tree");
     const int all = ShownProjects(tree);
-    if (all < projects)
-        Fail("the tree holds fewer projects than the demo");
+    if (all != expected.total)
+        Fail("the tree shows " + std::to_string(all) + " of its " + std::to_string(expected.total) +
+             " projects");
 
     // What one keystroke types: a title fragment letter by letter, then erased.
     const QString typed = QStringLiteral("asthma");
     std::vector<double> refresh, compute, repaint, keystroke;
     std::vector<std::vector<double>> byKey(static_cast<std::size_t>(typed.size() * 2));
     for (int r = 0; r < runs; ++r) {
-        refresh.push_back(Millis([&] { app.Doc()->OnRefresh(); }));
-        if (ShownProjects(tree) != all)
-            Fail("Refresh built a different tree");
+        refresh.push_back(Millis([&] { doc->OnRefresh(); }));
+        checkRefresh("a Refresh");
         compute.push_back(Millis([&] {
             watch->Recompute();
             watch->repaint();
@@ -122,6 +260,10 @@ int main(int argc, char** argv) {
     std::printf("embedded, %d projects, %d runs alternated; medians [min, max]\n", all, runs);
     std::printf("watch: %zu approvals, %zu training rows listed\n", watch->List().approvals.size(),
                 watch->List().training.size());
+    std::printf("each Refresh checked: %d projects in %zu status nodes (%d without approvals), %d IRB and %d "
+                "IACUC approval rows read, %d persons\n",
+                expected.total, expected.projects.size(), expected.withoutApprovals, expected.irbRows,
+                expected.iacucRows, expected.persons);
     Print("watch, compute and show", Summarize(compute), Summarize(refresh), "Refresh (tree build)");
     Print("filter, one keystroke", Summarize(keystroke), Summarize(repaint), "tree repaint alone");
     std::printf("each keystroke, median ms:");
