@@ -39,8 +39,8 @@ CIconLegendDlg::CIconLegendDlg(QWidget* parent)
         widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(0)));
     const int margins = 2 * list->frameWidth() + 4 * list->fontMetrics().averageCharWidth();
     list->setMinimumWidth(list->iconSize().width() + widest + margins);
-    const int rowHeight = std::max(list->fontMetrics().height(), list->iconSize().height()) + 4;
-    list->setMinimumHeight(rowHeight * list->topLevelItemCount() + 2 * list->frameWidth() + 4);
+    const int rowHeight = std::max(list->sizeHintForRow(0), list->iconSize().height());
+    list->setFixedHeight(rowHeight * list->topLevelItemCount() + 2 * list->frameWidth() + 2);
     m_ui->introLabel->setMaximumWidth(list->minimumWidth());
 }
 

@@ -234,7 +234,7 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
             // with the owner's rights only.
             dove.Run("SET ROLE " + QuotePgIdentifier(roles.owner));
             for (std::string_view script :
-                 {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql()})
+                 {PostgresSchemaSql(), PostgresDatesSql(), PostgresProceduresSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
             dove.Run("RESET ROLE");
@@ -254,6 +254,37 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
         creation.Undo();
         throw;
     }
+}
+
+void DatabaseCreator::UpgradePostgres(const PostgresUpgradeOptions& options) {
+    if (options.server.empty())
+        throw DoveError("no server given");
+    DoveSession dove(options.driver);
+    dove.SignIn(options.server, options.user, options.password, options.database,
+                "cannot sign in to " + options.database + " on " + options.server + " as " + options.user);
+    Dbms dbms;
+    if (!DbmsFor(vellumox::EngineOf(dove.Session()), vellumox::DbmsName(dove.Session()), dbms) ||
+        dbms != Dbms::PostgreSql)
+        throw DoveError(options.server + " is not a PostgreSQL server (" +
+                        vellumox::DbmsName(dove.Session()) + ")");
+    const PgRoles roles = PgRolesFor(options.database);
+    try {
+        dove.Run("SET ROLE " + QuotePgIdentifier(roles.owner));
+    } catch (const DoveError&) {
+        throw DoveError(options.user + " is no administrator of " + options.database + " (not a member of " +
+                        roles.owner + ")");
+    }
+    // One transaction: the reader is replaced whole or not at all.
+    dove.Begin();
+    try {
+        for (const std::string& statement : SplitSqlScript(PostgresDatesSql()))
+            dove.Run(statement);
+        dove.Commit();
+    } catch (...) {
+        dove.Rollback();
+        throw;
+    }
+    dove.Run("RESET ROLE");
 }
 
 } // namespace novarel::db

@@ -25,6 +25,8 @@ Usage:
   novarel-db demo   (--folder DIR | --server HOST:PORT [--driver NAME])
                     --user NAME [--password-file FILE] --projects N
                     [--seed N] [--today MM/DD/YYYY]
+  novarel-db upgrade (--folder DIR | --server HOST:PORT [--driver NAME])
+                    --user NAME [--password-file FILE]
   novarel-db --help
 
 create  Makes a new Dove database with its first administrator login.
@@ -51,6 +53,11 @@ demo    Fills a database with generated data that looks real: about N projects o
         same data; approval dates are set relative to --today (default: today). All
         rows are written in one transaction: on an error none are. Signs in as --user,
         who must be an administrator.
+
+upgrade Brings a Dove database made by an earlier version up to date, changing nothing
+        else; running it again changes nothing. On PostgreSQL the procedures' date reader
+        is replaced (dates to the year 2099); --user must be an administrator of the
+        database. An embedded database needs nothing: the program reads its dates itself.
 
 Passwords are never given on the command line. The administrator's (or --user's)
 password is read from --password-file (its first line), else from the environment
@@ -255,6 +262,29 @@ int Demo(const std::vector<std::string>& rawArgs, ToolIo& io) {
     return 0;
 }
 
+int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
+    const Arguments args = Parse(rawArgs, {"folder", "server", "driver", "user", "password-file"});
+    NeedOneTarget(args);
+    if (!args.Has("user"))
+        throw UsageError("--user is required");
+    if (args.Has("folder")) {
+        const std::filesystem::path folder = std::filesystem::absolute(args.Get("folder"));
+        if (!std::filesystem::exists(folder / "Dove.sqlite"))
+            throw DoveError(folder.string() + " holds no Dove database");
+        io.out << (folder / "Dove.sqlite").string() << ": nothing to change\n";
+        return 0;
+    }
+    PostgresUpgradeOptions options;
+    options.server = args.Get("server");
+    options.driver = args.Get("driver", options.driver);
+    options.user = args.Get("user");
+    options.password =
+        Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
+    DatabaseCreator::UpgradePostgres(options);
+    io.out << options.database << " on " << options.server << ": up to date (dates to the year 2099)\n";
+    return 0;
+}
+
 } // namespace
 
 int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
@@ -276,6 +306,8 @@ int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
             return Create(args, io);
         if (args[0] == "demo")
             return Demo(args, io);
+        if (args[0] == "upgrade")
+            return Upgrade(args, io);
         throw UsageError("unknown command \"" + args[0] + "\"");
     } catch (const UsageError& e) {
         io.err << "novarel-db: " << e.what() << "\nTry novarel-db --help.\n";

@@ -166,6 +166,9 @@ std::string_view EmbeddedProceduresSql() {
 std::string_view PostgresSchemaSql() {
     return sqltext::PostgresSchema;
 }
+std::string_view PostgresDatesSql() {
+    return sqltext::PostgresDates;
+}
 std::string_view PostgresProceduresSql() {
     return sqltext::PostgresProcedures;
 }

@@ -5,6 +5,7 @@ namespace novarel::db::sqltext {
 extern const char* const EmbeddedSchema;
 extern const char* const EmbeddedProcedures;
 extern const char* const PostgresSchema;
+extern const char* const PostgresDates;
 extern const char* const PostgresProcedures;
 extern const char* const PostgresAccess;
 extern const char* const PostgresAccessFunction;

@@ -5,7 +5,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <novarel_db/AccessStatements.h>
+#include <novarel_db/DatabaseCreator.h>
 #include <novarel_db/NovarelDbTool.h>
+#include <novarel_db/SqlSources.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <vellumox/MyADO.h>
@@ -180,6 +183,65 @@ TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly) {
                                   {{"NOVAREL_DB_PASSWORD", "pw"}, {"NOVAREL_DB_SUPERUSER_PASSWORD", "pw"}});
     EXPECT_EQ(noServer.status, 1);
     EXPECT_NE(noServer.err.find("cannot sign in to 127.0.0.1:1"), std::string::npos);
+}
+
+TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNothingElse) {
+    namespace db = novarel::db;
+    using novarel::test::RunPgSql;
+    const auto cluster = novarel::test::ReadPgCluster();
+    RunPgSql(cluster, "DROP DATABASE IF EXISTS \"Dove\" WITH (FORCE)");
+    db::PostgresCreateOptions create;
+    create.server = cluster.ServerText();
+    create.superuser = cluster.superuser;
+    create.superuserPassword = cluster.password;
+    create.admin = novarel::test::UniqueName("boss");
+    create.adminPassword = "pw-of-the-boss";
+    db::DatabaseCreator::CreatePostgres(create);
+    // The date reader as an earlier version made it: no year after 2030.
+    std::string earlier(db::PostgresDatesSql());
+    for (std::size_t at = earlier.find("2099"); at != std::string::npos; at = earlier.find("2099", at))
+        earlier.replace(at, 4, "2030");
+    RunPgSql(cluster, earlier, "Dove");
+    const std::string date2031 = "SELECT dove_date('06/30/2031')";
+    EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
+    const std::string others = "SELECT md5(string_agg(proname || prosrc, ',' ORDER BY proname)) FROM pg_proc "
+                               "WHERE pronamespace = 'public'::regnamespace AND proname <> 'dove_date'";
+    const std::string before = RunPgSql(cluster, others, "Dove");
+
+    // Only an administrator of the database may, not one of the program's users.
+    const std::string clerk = novarel::test::UniqueName("clerk");
+    RunPgSql(cluster, "CREATE ROLE " + clerk + " LOGIN PASSWORD 'pw-of-the-clerk' IN ROLE " +
+                          novarel::test::PgIdentifier(db::PgRolesFor("Dove").users));
+    const ToolRun refused = Tool({"upgrade", "--server", create.server, "--user", clerk},
+                                 {{"NOVAREL_DB_PASSWORD", "pw-of-the-clerk"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no administrator of Dove"), std::string::npos) << refused.err;
+    EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
+
+    for (int run = 0; run < 2; ++run) { // again: nothing more to do
+        const ToolRun upgraded = Tool({"upgrade", "--server", create.server, "--user", create.admin},
+                                      {{"NOVAREL_DB_PASSWORD", create.adminPassword}});
+        EXPECT_EQ(upgraded.status, 0) << upgraded.err;
+        EXPECT_NE(upgraded.out.find("up to date"), std::string::npos) << upgraded.out;
+        EXPECT_EQ(RunPgSql(cluster, date2031, "Dove"), "2031-06-30");
+        EXPECT_THROW(RunPgSql(cluster, "SELECT dove_date('1/1/2100')", "Dove"), std::runtime_error);
+        EXPECT_EQ(RunPgSql(cluster, others, "Dove"), before);
+    }
+    RunPgSql(cluster,
+             "DROP DATABASE \"Dove\" WITH (FORCE); DROP ROLE " + clerk + "; DROP ROLE " + create.admin);
+}
+
+TEST(NovarelDbTool, UpgradeOfAnEmbeddedDoveChangesNothing) {
+    novarel::test::TempDir dir;
+    ASSERT_EQ(
+        Tool({"create", "--folder", dir.String(), "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}}).status,
+        0);
+    const auto before = fs::last_write_time(dir.Path() / "Dove.sqlite");
+    const ToolRun run = Tool({"upgrade", "--folder", dir.String(), "--user", "boss"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("nothing to change"), std::string::npos);
+    EXPECT_EQ(fs::last_write_time(dir.Path() / "Dove.sqlite"), before);
+    EXPECT_EQ(Tool({"upgrade", "--folder", (dir.Path() / "none").string(), "--user", "boss"}).status, 1);
 }
 
 } // namespace

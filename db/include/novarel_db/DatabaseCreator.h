@@ -15,6 +15,14 @@ struct PostgresCreateOptions {
     std::string database = "Dove"; // the program always uses "Dove"; tests use others
 };
 
+struct PostgresUpgradeOptions {
+    std::string server; // host:port
+    std::string driver = "PostgreSQL Unicode";
+    std::string user; // an administrator of the database (a member of its owner role)
+    std::string password;
+    std::string database = "Dove";
+};
+
 class DatabaseCreator {
 public:
     // <folder>/Dove.sqlite with tables, procedures, the role vizeruvo and the administrator
@@ -30,6 +38,11 @@ public:
     // roles or databases. Roles left by a dropped database of that name are removed first.
     // On an error what was made is dropped again. Throws DoveError.
     static void CreatePostgres(const PostgresCreateOptions& options);
+
+    // Brings a Dove database made by an earlier version up to date: the procedures' date reader
+    // (years 1900 to 2099) is replaced, as the owner role. Nothing else changes; running it
+    // again changes nothing. Throws DoveError, also when the user is no administrator of it.
+    static void UpgradePostgres(const PostgresUpgradeOptions& options);
 };
 
 } // namespace novarel::db

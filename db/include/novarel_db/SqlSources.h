@@ -26,6 +26,8 @@ std::vector<std::string> SplitSqlScript(std::string_view text);
 std::string_view EmbeddedSchemaSql();
 std::string_view EmbeddedProceduresSql();
 std::string_view PostgresSchemaSql();
+// The date reader of the procedures; replaces itself, so it also brings an existing database up to date.
+std::string_view PostgresDatesSql();
 std::string_view PostgresProceduresSql();
 std::string_view PostgresAccessSql();
 std::string_view PostgresAccessFunctionSql();
