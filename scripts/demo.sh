@@ -43,12 +43,21 @@ if [ -z "$initial" ]; then
   initial=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | head -c 12)
 fi
 echo "New people saved as \"Active - No Password\" sign in with the initial password: $initial"
-cat > "$settings" <<CONF
-[General]
-EmbeddedFolder=$folder
-InitialLoginPassword=$initial
-
-[Login]
-$account=demo
-CONF
+# The program keeps its own settings in the same file (the window's layout among them): the demo
+# sets its keys and leaves the rest as the program left it.
+set_key() { # section key value
+  if [ ! -f "$settings" ] || ! grep -q "^\[$1\]" "$settings"; then
+    printf '\n[%s]\n%s=%s\n' "$1" "$2" "$3" >> "$settings"
+  elif awk -v s="[$1]" -v k="$2=" '$0 == s {in_s = 1; next} /^\[/ {in_s = 0} in_s && index($0, k) == 1 {found = 1} END {exit !found}' "$settings"; then
+    awk -v s="[$1]" -v k="$2" -v v="$3" '$0 == s {in_s = 1; print; next} /^\[/ {in_s = 0}
+      in_s && index($0, k "=") == 1 {print k "=" v; next} {print}' "$settings" > "$settings.new"
+    mv "$settings.new" "$settings"
+  else
+    awk -v s="[$1]" -v k="$2" -v v="$3" '{print} $0 == s {print k "=" v}' "$settings" > "$settings.new"
+    mv "$settings.new" "$settings"
+  fi
+}
+set_key General EmbeddedFolder "$folder"
+set_key General InitialLoginPassword "$initial"
+set_key Login "$account" demo
 exec env XDG_CONFIG_HOME="$config" build/app/novarel
