@@ -14,6 +14,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vellumox/MyADO.h>
+#include <vellumox/Session.h>
 
 extern char** environ;
 
@@ -190,6 +192,21 @@ Target MakePostgres(const PgCluster& cluster, int projects) {
     novarel::db::DatabaseCreator::CreatePostgres(o);
     Fill(t, projects);
     return t;
+}
+
+void CountTreeCalls(MyADO& session, TreeCallCounts& counts) {
+    auto options = vellumox::GetOptions(session);
+    options.reporter = [&counts](const std::string& text) {
+        ++counts.reports;
+        std::fprintf(stderr, "session report: %s\n", text.c_str());
+    };
+    options.trace = [&counts](const std::string& command, std::size_t) {
+        if (command == "uspGetCCbyStatus")
+            ++counts.statusCalls;
+        else if (command == "uspGetCertApprovalbyProjectId")
+            ++counts.approvalCalls;
+    };
+    vellumox::SetOptions(session, options);
 }
 
 } // namespace novarel::bench

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class MyADO;
+
 namespace novarel::bench {
 
 // A median with the lowest and the highest value seen.
@@ -41,6 +43,16 @@ ChildResult RunChild(const std::vector<std::string>& argv,
 std::string SelfPath();
 
 [[noreturn]] void Fail(const std::string& what);
+
+// The calls a tree build makes, counted as they go out, and the session's reports (each printed on
+// standard error): a timed build must have made exactly its calls and had no report.
+struct TreeCallCounts {
+    int reports = 0;
+    int statusCalls = 0;
+    int approvalCalls = 0;
+};
+// Counts on the session from now on; `counts` must outlive the session's use.
+void CountTreeCalls(MyADO& session, TreeCallCounts& counts);
 
 // A Dove database to measure: where it is and who signs in.
 struct Target {

@@ -82,20 +82,10 @@ int Child(const Target& t, const std::string& driver, int runs) {
     CDoc* doc = app.CreateDocument();
     auto options = vellumox::GetOptions(doc->m_ADO);
     options.odbcDriver = driver;
-    // Any report of either session fails the run: every timed call must have succeeded.
-    int reports = 0;
-    options.reporter = [&reports](const std::string& text) {
-        ++reports;
-        std::fprintf(stderr, "session report: %s\n", text.c_str());
-    };
-    int statusCalls = 0, approvalCalls = 0;
-    options.trace = [&](const std::string& command, std::size_t) {
-        if (command == "uspGetCCbyStatus")
-            ++statusCalls;
-        else if (command == "uspGetCertApprovalbyProjectId")
-            ++approvalCalls;
-    };
     vellumox::SetOptions(doc->m_ADO, options);
+    // Any report of either session fails the run: every timed call must have succeeded.
+    bench::TreeCallCounts counts;
+    bench::CountTreeCalls(doc->m_ADO, counts);
     platform::InstallDialogRunner(std::make_shared<bench::SignInRunner>(t));
     const double signIn = Seconds([&] {
         if (!app.InitInstance())
@@ -113,12 +103,14 @@ int Child(const Target& t, const std::string& driver, int runs) {
                                   "ON a.ProjectId = p.ProjectId");
     CViewTreeProject* tree = app.MainFrame()->Tree();
     auto check = [&](const char* what) {
-        if (reports != 0 || statusCalls != 6 || approvalCalls != projects || TreeProjects(tree) != projects)
-            Fail(std::string(what) + " on " + t.engine + ": " + std::to_string(reports) + " reports, " +
-                 std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
-                 " approval calls, " + std::to_string(TreeProjects(tree)) + " projects in the tree, " +
-                 std::to_string(projects) + " in the database");
-        statusCalls = approvalCalls = 0;
+        if (counts.reports != 0 || counts.statusCalls != 6 || counts.approvalCalls != projects ||
+            TreeProjects(tree) != projects)
+            Fail(std::string(what) + " on " + t.engine + ": " + std::to_string(counts.reports) +
+                 " reports, " + std::to_string(counts.statusCalls) + " status calls, " +
+                 std::to_string(counts.approvalCalls) + " approval calls, " +
+                 std::to_string(TreeProjects(tree)) + " projects in the tree, " + std::to_string(projects) +
+                 " in the database");
+        counts.statusCalls = counts.approvalCalls = 0;
     };
     check("the first tree");
     Report("signin", signIn);
@@ -129,7 +121,7 @@ int Child(const Target& t, const std::string& driver, int runs) {
         check("a refresh");
         int read = 0;
         Report("joined", Seconds([&] { read = ReadJoined(plain); }));
-        if (read != rows || reports != 0)
+        if (read != rows || counts.reports != 0)
             Fail("the joined read gave " + std::to_string(read) + " rows of " + std::to_string(rows));
     }
     const Memory memory = ReadMemory();

@@ -172,20 +172,8 @@ int main(int argc, char** argv) {
     CDoc* doc = app.CreateDocument();
     // Any report of the session fails the run: every timed call must have succeeded. The calls
     // are counted as they go out.
-    auto options = vellumox::GetOptions(doc->m_ADO);
-    int reports = 0;
-    options.reporter = [&reports](const std::string& text) {
-        ++reports;
-        std::fprintf(stderr, "session report: %s\n", text.c_str());
-    };
-    int statusCalls = 0, approvalCalls = 0;
-    options.trace = [&](const std::string& command, std::size_t) {
-        if (command == "uspGetCCbyStatus")
-            ++statusCalls;
-        else if (command == "uspGetCertApprovalbyProjectId")
-            ++approvalCalls;
-    };
-    vellumox::SetOptions(doc->m_ADO, options);
+    bench::TreeCallCounts counts;
+    bench::CountTreeCalls(doc->m_ADO, counts);
     platform::ScopedMessageRecorder messages;
     const auto previous = platform::InstallDialogRunner(std::make_shared<SignInRunner>(target));
     const bool started = app.InitInstance();
@@ -193,7 +181,9 @@ int main(int argc, char** argv) {
     if (!started)
         Fail("sign-in failed");
 
+    // A second session, reporting as the first, counting nothing.
     MyADO plain;
+    auto options = vellumox::GetOptions(doc->m_ADO);
     options.trace = nullptr;
     vellumox::SetOptions(plain, options);
     if (plain.SetDataSource(target.server, target.user, target.password, "Dove") != 1)
@@ -209,15 +199,16 @@ int main(int argc, char** argv) {
     QLineEdit* filter = frame->TreeFilter();
     auto checkRefresh = [&](const char* what) {
         std::string wrong = CheckTree(tree, *doc, expected);
-        if (wrong.empty() && (reports != 0 || !messages->Messages().empty()))
-            wrong = std::to_string(reports) + " session reports, " +
+        if (wrong.empty() && (counts.reports != 0 || !messages->Messages().empty()))
+            wrong = std::to_string(counts.reports) + " session reports, " +
                     std::to_string(messages->Messages().size()) + " messages";
-        if (wrong.empty() && (statusCalls != 6 || approvalCalls != expected.total))
-            wrong = std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
-                    " approval calls for " + std::to_string(expected.total) + " projects";
+        if (wrong.empty() && (counts.statusCalls != 6 || counts.approvalCalls != expected.total))
+            wrong = std::to_string(counts.statusCalls) + " status calls, " +
+                    std::to_string(counts.approvalCalls) + " approval calls for " +
+                    std::to_string(expected.total) + " projects";
         if (!wrong.empty())
             Fail(std::string(what) + ": " + wrong);
-        statusCalls = approvalCalls = 0;
+        counts.statusCalls = counts.approvalCalls = 0;
     };
     checkRefresh("the first tree");
     const int all = ShownProjects(tree);
