@@ -34,6 +34,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace novarel {
 namespace {
@@ -56,6 +57,11 @@ constexpr const char* kFormSplitterKey = "FormSplitter";
 CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(doc) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowIcon(Icon("novarel"));
+    m_progressClock = [] {
+        using namespace std::chrono;
+        return static_cast<qint64>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    };
     CreateActions();
     CreateMenus();
     CreateToolBar();
@@ -420,9 +426,10 @@ void CMainFrame::OnBuildProgress(int projects, const QString& status) {
 void CMainFrame::ShowBuildProgress(int projects) {
     // Repainted on a clock rather than per report: a short build is not slowed by painting it, and a
     // long one still shows it going on. The first report of a build shows at once.
-    if (m_progressShown.isValid() && m_progressShown.elapsed() < m_progressInterval)
+    const qint64 now = m_progressClock();
+    if (m_progressShownAt && now - *m_progressShownAt < m_progressInterval)
         return;
-    m_progressShown.start();
+    m_progressShownAt = now;
     m_progress->show();
     statusBar()->showMessage(QStringLiteral("Loading projects: %1 (%2)").arg(m_progressStatus).arg(projects));
     // Keep the window painted during a long build; the user's input waits until it is done.
@@ -431,7 +438,7 @@ void CMainFrame::ShowBuildProgress(int projects) {
 
 void CMainFrame::OnBuildFinished(int) {
     m_projectsPlaced = 0;
-    m_progressShown.invalidate();
+    m_progressShownAt.reset();
     m_progress->hide();
     statusBar()->clearMessage();
     FitTreePane();

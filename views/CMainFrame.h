@@ -4,11 +4,11 @@
 
 #include "CViewListPers.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QSet>
 #include <functional>
 #include <map>
+#include <optional>
 
 class QAction;
 class QDockWidget;
@@ -91,6 +91,8 @@ public:
 
     // How often the tree build's progress is repainted at most, in milliseconds (0: at every report).
     void SetProgressInterval(int milliseconds) { m_progressInterval = milliseconds; }
+    // The clock that interval is measured on, in milliseconds (steady; tests give their own).
+    void SetProgressClock(std::function<qint64()> clock) { m_progressClock = std::move(clock); }
 
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);
@@ -133,7 +135,8 @@ private:
     QProgressBar* m_progress = nullptr;
     int m_projectsPlaced = 0;
     QString m_progressStatus;
-    QElapsedTimer m_progressShown; // since the progress was last repainted
+    std::function<qint64()> m_progressClock;
+    std::optional<qint64> m_progressShownAt; // when the progress was last repainted, in this build
     int m_progressInterval = 100;
     QSet<QObject*> m_noTipButtons;
     CViewComplianceWatch* m_watch = nullptr;

@@ -32,6 +32,8 @@ public:
         if (!m_held)
             m_pending.start();
     }
+    // A change waits to be taken up.
+    bool RecomputePending() const { return m_pending.isActive(); }
     // While held (the tree being built), changes wait; the release does not recompute by itself.
     void Hold(bool held) {
         m_held = held;

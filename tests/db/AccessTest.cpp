@@ -196,7 +196,17 @@ TEST_P(Access, InitialPasswordIsInNoStatementTextNorServerLog) {
     ASSERT_TRUE(session) << (reports.empty() ? "" : reports.front());
 
     // Statements that fail, which a server logs with their text: a plain user may not give
-    // access, and a reserved name makes the server refuse the login itself.
+    // access, and a reserved name makes the server refuse the login itself. Only what the server
+    // logs from here on, for these two sessions, counts: other tests share the server and its log.
+    std::size_t logFrom = 0;
+    std::vector<std::string> pids;
+    if (GetParam() == Dbms::PostgreSql) {
+        logFrom = std::stoull(novarel::test::RunPgSql("SELECT (pg_stat_file('server.log')).size"));
+        for (MyADO* s : {m_admin.get(), session.get()}) {
+            ASSERT_EQ(s->RunTextQuery("SELECT pg_backend_pid() AS pid"), 1);
+            pids.push_back("[" + std::to_string(s->GetIntField("pid")) + "]");
+        }
+    }
     trace(*session);
     EXPECT_EQ(RunStatements(*session, GetParam(), Name("other"), password), 0);
     if (GetParam() == Dbms::PostgreSql) {
@@ -208,7 +218,22 @@ TEST_P(Access, InitialPasswordIsInNoStatementTextNorServerLog) {
     for (const std::string& text : texts)
         EXPECT_EQ(text.find(password), std::string::npos) << text;
     if (GetParam() == Dbms::PostgreSql) {
-        const std::string log = novarel::test::RunPgSql("SELECT pg_read_file('server.log')");
+        const std::string appended =
+            novarel::test::RunPgSql("SELECT pg_read_file('server.log', " + std::to_string(logFrom) +
+                                    ", (pg_stat_file('server.log')).size - " + std::to_string(logFrom) + ")");
+        std::string log; // the appended lines of these sessions
+        std::size_t start = 0;
+        while (start < appended.size()) {
+            std::size_t end = appended.find('\n', start);
+            if (end == std::string::npos)
+                end = appended.size();
+            const std::string line = appended.substr(start, end - start);
+            for (const std::string& pid : pids)
+                if (line.find(pid) != std::string::npos)
+                    log += line + "\n";
+            start = end + 1;
+        }
+        EXPECT_EQ(appended.find(password), std::string::npos);
         // Both failures were logged with their statements, which name the function.
         EXPECT_NE(log.find("ERROR:  permission denied for schema dove_access"), std::string::npos);
         EXPECT_NE(log.find("\"pg_novarel_reserved\" is reserved"), std::string::npos);

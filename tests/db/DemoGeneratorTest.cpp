@@ -121,6 +121,10 @@ TEST_P(Demo, FailureLeavesNothingBehind) {
     auto session = Open(db);
     DemoGenerator::Fill(*session, GetParam(), m_options);
     const int projects = Count(*session, "projects");
+    const int persons = Count(*session, "pers");
+    const int grants = Count(*session, "grants2");
+    const int efforts = Count(*session, "pe");
+    ASSERT_GT(persons, 0);
     // The last table written refuses its rows, after every other table has had its own.
     if (GetParam() == Dbms::PostgreSql) {
         session->Run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION "
@@ -132,10 +136,11 @@ TEST_P(Demo, FailureLeavesNothingBehind) {
             "CREATE TRIGGER refuse BEFORE INSERT ON releasesubjects BEGIN SELECT RAISE(ABORT, 'no'); END");
     }
     EXPECT_THROW(DemoGenerator::Fill(*session, GetParam(), m_options), novarel::db::DoveError);
+    // Every table as the first fill left it, the ones written before the refused rows too.
     EXPECT_EQ(Count(*session, "projects"), projects);
-    EXPECT_EQ(Count(*session, "pers"), m_options.projects * 3 / 10 > 12 ? m_options.projects * 3 / 10 : 12);
-    session->Run("SELECT count(*) AS n FROM grants2");
-    EXPECT_LE(session->Session().GetIntField("n"), projects);
+    EXPECT_EQ(Count(*session, "pers"), persons);
+    EXPECT_EQ(Count(*session, "grants2"), grants);
+    EXPECT_EQ(Count(*session, "pe"), efforts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Demo, ::testing::Values(Dbms::Embedded, Dbms::PostgreSql),

@@ -5,6 +5,7 @@
 #include "dialogs/CFindProjectDlg.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
@@ -154,7 +155,6 @@ TEST(FindProjectDlg, Screenshot) {
     dlg.SetCostCenter("5021");
     dlg.show();
     QTest::qWait(20);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(dlg.grab().save(folder + "/find_project.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(dlg), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(dlg, "find_project"));
 }

@@ -8,12 +8,13 @@
 #include "document/CDoc.h"
 #include "document/ComplianceStore.h"
 #include "guimain/QtPrinters.h"
-#include "guimain/ScopedLocale.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
+#include "support/ScopedLocale.h"
 #include "views/CMainFrame.h"
 #include "views/CViewFormCompliance.h"
 #include "views/CViewTreeProject.h"
@@ -373,7 +374,7 @@ TEST_F(IrbRegisterTest, ClickingARowLoadsItsProjectWhileTheRegisterStaysOpen) {
 
 TEST_F(IrbRegisterTest, ARowWithAFractionalCostCenterStandsForItsOwnProject) {
     // Read the same under a comma-decimal locale: "812.37" is not 812 there either.
-    const ::test::ScopedLocale german("de_DE.UTF-8");
+    const novarel::test::ScopedLocale german("de_DE.UTF-8");
     ASSERT_TRUE(german.Ok()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh makes it";
     const auto big = fixture::AddProject(admin, {100000, 0, "Big, Bo"});
     ASSERT_TRUE(
@@ -464,16 +465,16 @@ TEST_F(IrbRegisterTest, AnApprovalAddedAfterLoadingFromTheRegisterMarksThatProje
 }
 
 TEST_F(IrbRegisterTest, Screenshots) {
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
     platform::ScopedDialogScript script;
     RunRegister(script, [&](QDialog& d) {
         ClickRow(d, "09-123");
         QTest::qWait(20);
-        EXPECT_TRUE(d.grab().save(folder + "/irb_register.png"));
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "irb_register"));
         script->When("CIrbDlg", [&](QDialog& r) {
             QTest::qWait(20);
-            EXPECT_TRUE(r.grab().save(folder + "/irb_record.png"));
+            EXPECT_EQ(novarel::test::LayoutFaults(r), QStringList{});
+            EXPECT_TRUE(novarel::test::SaveScreenshot(r, "irb_record"));
             Press(r, QDialogButtonBox::Cancel);
         });
         Click(d, "editButton");

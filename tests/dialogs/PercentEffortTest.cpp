@@ -15,6 +15,7 @@
 #include "dialogs/Staff.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
@@ -92,16 +93,11 @@ void TypeCostCenter(QWidget& dlg, const QString& text) {
     QTest::keyClicks(edit, text);
 }
 
-QString Folder() {
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    QDir().mkpath(folder);
-    return folder;
-}
-
 void Shoot(QWidget& widget, const QString& name) {
     widget.resize(widget.sizeHint().expandedTo(widget.size()));
     QTest::qWait(20);
-    EXPECT_TRUE(widget.grab().save(Folder() + "/" + name + ".png")) << name.toStdString();
+    EXPECT_EQ(novarel::test::LayoutFaults(widget), QStringList{}) << name.toStdString();
+    EXPECT_TRUE(novarel::test::SaveScreenshot(widget, name)) << name.toStdString();
 }
 
 class Effort : public testing::Test {

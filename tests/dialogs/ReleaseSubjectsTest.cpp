@@ -9,6 +9,7 @@
 #include "document/ReleaseStore.h"
 #include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
@@ -372,10 +373,7 @@ TEST_F(ReleaseSubjectsTest, ALongExportShowsItsProgressKeepsPaintingAndCancelLea
         maximum = progress->maximum();
         EXPECT_EQ(progress->value(), done);
         if (paintsAtLastReport < 0) {
-            const QString shots =
-                qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-            QDir().mkpath(shots);
-            progress->grab().save(shots + "/release_export_progress.png");
+            novarel::test::SaveScreenshot(*progress, "release_export_progress");
         } else {
             paintedEveryTime = paintedEveryTime && counter.paints > paintsAtLastReport;
         }
@@ -409,10 +407,8 @@ TEST_F(ReleaseSubjectsTest, Screenshot) {
     auto dlg = OpenDialog();
     SelectRelease(*dlg, "Cohort recall");
     QTest::qWait(50);
-    const QString shots = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(shots));
-    const QPixmap picture = dlg->grab();
-    EXPECT_TRUE(picture.save(shots + "/release_subjects.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*dlg), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*dlg, "release_subjects"));
     // Nothing cut off: every column fits its list.
     for (const char* name : {"requestsList", "releasedList"}) {
         const auto& list = Child<QTreeWidget>(*dlg, name);

@@ -12,6 +12,7 @@
 #include "document/ProjectStore.h"
 #include "fields/FieldRules.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
@@ -394,9 +395,8 @@ TEST_F(StaffDialog, Screenshot) {
     Child<QPlainTextEdit>(*dlg, "otherTrainingEdit").setPlainText("GCP refresher 2010\nHIPAA 2009");
     dlg->resize(dlg->sizeHint().expandedTo(dlg->size()));
     QTest::qWait(20);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(dlg->grab().save(folder + "/staff_dialog.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*dlg), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*dlg, "staff_dialog"));
 }
 
 TEST_P(StaffAccess, AccessIsGivenOnceSkippedOnTheNextSaveAndTheNewUserSignsIn) {

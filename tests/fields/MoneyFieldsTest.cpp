@@ -2,6 +2,7 @@
 #include "guimain/QtPrinters.h"
 #include "platform/DataExchange.h"
 #include "platform/RecordingMessageService.h"
+#include "support/ScopedLocale.h"
 
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -163,15 +164,16 @@ TEST(MoneyField, ReadingWhatTheFieldShowedGivesBackTheSameAmount) {
 }
 
 TEST(MoneyField, AmountsReadAndShowTheSameUnderACommaDecimalLocale) {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
-        GTEST_SKIP() << "the locale de_DE.UTF-8 is not installed (scripts/setup.sh generates it)";
-    float amount = 0;
-    const bool read = ReadMoney("$1,234.56", amount);
-    float plain = 0;
-    const bool readPlain = ReadMoney("1234.56", plain);
-    const QString shown = ShowMoney(1234.56f);
-    std::setlocale(LC_ALL, saved.c_str());
+    float amount = 0, plain = 0;
+    bool read = false, readPlain = false;
+    QString shown;
+    {
+        const novarel::test::ScopedLocale german("de_DE.UTF-8");
+        ASSERT_TRUE(german.Ok()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh makes it";
+        read = ReadMoney("$1,234.56", amount);
+        readPlain = ReadMoney("1234.56", plain);
+        shown = ShowMoney(1234.56f);
+    }
 
     EXPECT_TRUE(read);
     EXPECT_EQ(amount, 1234.56f); // not 1234: the cents are kept
@@ -191,11 +193,12 @@ TEST(LeadingNumber, ReadsTheLeadingDecimalNumberUnderEveryLocale) {
                           {"abc", 0},     {"", 0},
                           {"inf", 0},     {"nan", 0},
                           {"0x10", 0},    {"1e999", 0}};
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    for (const Case& c : cases)
-        EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text << (comma ? " (de_DE)" : "");
-    std::setlocale(LC_ALL, saved.c_str());
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        const novarel::test::ScopedLocale scoped(locale);
+        ASSERT_TRUE(scoped.Ok()) << "the locale " << locale << " is missing; scripts/setup.sh makes it";
+        for (const Case& c : cases)
+            EXPECT_EQ(LeadingNumber(QString::fromLatin1(c.text)), c.value) << c.text << " under " << locale;
+    }
 }
 
 TEST(MoneyField, AmountsLargerThanAnAmountCanHoldAreRefused) {

@@ -6,6 +6,7 @@
 #include "document/CDoc.h"
 #include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
@@ -153,21 +154,15 @@ TEST_F(OtherSupportDlg, OpensWithTheSortedResearchersAndTheInitialKindsAndCancel
         combo.hidePopup();
         TypeResearcher(dlg, "Smith, Anna");
         Child<QCheckBox>(dlg, "closedCheck").setChecked(true);
-        const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-        ASSERT_TRUE(QDir().mkpath(folder));
-        EXPECT_TRUE(dlg.grab().save(folder + "/other_support_dialog.png"));
+        EXPECT_EQ(novarel::test::LayoutFaults(dlg), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(dlg, "other_support_dialog"));
 
         Press(dlg, QDialogButtonBox::Cancel);
     });
     OtherSupport(doc, nullptr);
 
-    QStringList expected;
-    for (const auto& [id, person] : doc.m_Persons)
-        expected << person.FullName;
-    std::sort(expected.begin(), expected.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    EXPECT_EQ(seen, expected);
-    EXPECT_LT(seen.indexOf("adams, Zoe"), seen.indexOf("Lee, Chris"));
+    // Every person of the fixture, by name without regard to case ("adams" before "Lee").
+    EXPECT_EQ(seen, (QStringList{"adams, Zoe", "Lee, Chris", "Smith, Anna"}));
     EXPECT_TRUE(script->LeftOpen().isEmpty());
     EXPECT_TRUE(files->filters.isEmpty());
     EXPECT_FALSE(RanReportCalls());

@@ -1,6 +1,7 @@
 // The behaviour of a MyADO session that the program relies on, run against the
 // embedded engine and against PostgreSQL through ODBC.
 #include "EngineContext.h"
+#include "ScopedLocale.h"
 
 #include <algorithm>
 #include <clocale>
@@ -398,22 +399,8 @@ TEST_P(Conformance, TextCommandsRunAlikeFromTheirFirstRunOn) {
     EXPECT_TRUE(Reports().empty()) << Reports().front();
 }
 
-// The C library's locale for the length of a test, as the program sets it from the environment.
-class ScopedLocale {
-public:
-    explicit ScopedLocale(const char* name) : m_saved(std::setlocale(LC_ALL, nullptr)) {
-        m_ok = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~ScopedLocale() { std::setlocale(LC_ALL, m_saved.c_str()); }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_saved;
-    bool m_ok = false;
-};
-
 TEST_P(Conformance, NumbersCrossTextAlikeUnderACommaDecimalLocale) {
-    const ScopedLocale german("de_DE.UTF-8");
+    const novarel::test::ScopedLocale german("de_DE.UTF-8");
     ASSERT_TRUE(german.Ok()) << "the locale de_DE.UTF-8 is missing; scripts/setup.sh makes it";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

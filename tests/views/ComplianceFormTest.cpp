@@ -6,6 +6,7 @@
 #include "app/LoginScript.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/Layout.h"
@@ -470,14 +471,14 @@ TEST_F(ComplianceFormTest, Screenshots) {
     ClickInTree(812);
     Select(0, "IRB-EX");
     QTest::qWait(50);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(frame->grab().save(folder + "/compliance_tab.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame, "compliance_tab"));
 
     platform::ScopedDialogScript script;
     script->When("CComplianceDlg", [&](QDialog& d) {
         QTest::qWait(20);
-        EXPECT_TRUE(d.grab().save(folder + "/compliance_dialog.png"));
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "compliance_dialog"));
         Press(d, QDialogButtonBox::Cancel);
     });
     Click(*form, "irbEditButton");
@@ -517,16 +518,16 @@ TEST(ComplianceOnDemoData, ShowsRenewedApprovalsAndTheRegister) {
     }
     ASSERT_TRUE(mixed);
     QTest::qWait(50);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(frame->grab().save(folder + "/compliance_tab_demo.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame, "compliance_tab_demo"));
 
     int rows = 0;
     script->When("CIrbListDlg", [&](QDialog& d) {
         d.resize(640, 480);
         rows = Child<QTreeWidget>(d, "irbList").topLevelItemCount();
         QTest::qWait(20);
-        EXPECT_TRUE(d.grab().save(folder + "/irb_register_demo.png"));
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "irb_register_demo"));
         Press(d, QDialogButtonBox::Ok);
     });
     frame->Action(CMainFrame::ID_IRB)->trigger();

@@ -7,6 +7,7 @@
 #include "document/CDoc.h"
 #include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/RecordingMessageService.h"
@@ -361,18 +362,20 @@ TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
     frame->ShowWatch();
     QTest::keyClicks(frame->TreeFilter(), "a");
     QTest::qWait(50);
+    // The watch takes up the build once control is back in the event loop.
+    while (frame->Watch()->RecomputePending())
+        QCoreApplication::processEvents();
     ASSERT_GT(frame->Watch()->List().approvals.size(), 0u);
     EXPECT_TRUE(frame->WatchSummary()->text().contains("due in 60 days"));
     // The whole summary shows, though it came after the window was laid out.
     EXPECT_GE(frame->WatchSummary()->width(),
               frame->WatchSummary()->fontMetrics().horizontalAdvance(frame->WatchSummary()->text()));
-
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(frame->grab().save(folder + "/compliance_watch.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame, "compliance_watch"));
     Child<QTabWidget>(*frame->Watch(), "watchTabs").setCurrentIndex(1);
     QTest::qWait(20);
-    EXPECT_TRUE(frame->Watch()->grab().save(folder + "/compliance_watch_training.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame->Watch()), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame->Watch(), "compliance_watch_training"));
 }
 
 // The tree sizes its column by the rows in view, which keeps a keystroke in the filter cheap at

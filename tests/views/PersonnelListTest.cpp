@@ -7,6 +7,7 @@
 #include "dialogs/CStaffDlg.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/RecordingMessageService.h"
@@ -313,8 +314,8 @@ TEST_F(PersonnelList, Screenshot) {
     frame->RightSplitter()->setSizes({520, 220});
     QTest::mouseMove(list->viewport(), RowCenter(2));
     QTest::qWait(50);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(frame->grab().save(folder + "/personnel_list.png"));
-    EXPECT_TRUE(list->grab().save(folder + "/personnel_pane.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame, "personnel_list"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*list), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*list, "personnel_pane"));
 }

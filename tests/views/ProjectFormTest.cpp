@@ -6,6 +6,7 @@
 #include "dialogs/CStaffDlg.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Layout.h"
 #include "platform/RecordingMessageService.h"
@@ -572,10 +573,8 @@ TEST_F(ProjectForm, Screenshot) {
         "Airway inflammation in adults with moderate to severe asthma: a two-arm trial of "
         "inhaled therapy with sputum and breath markers measured every three months.");
     QTest::qWait(50);
-    const QString folder = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QPixmap picture = frame->grab();
-    EXPECT_TRUE(picture.save(folder + "/project_form.png"));
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame, "project_form"));
     // The whole form fits the tab without scrolling at this size.
     auto* page = qobject_cast<QScrollArea*>(frame->TabWindow()->widget(0));
     ASSERT_NE(page, nullptr);

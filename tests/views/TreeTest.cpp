@@ -3,6 +3,7 @@
 #include "app/LoginScript.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
+#include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
 #include "platform/Clock.h"
 #include "platform/Layout.h"
@@ -218,9 +219,8 @@ TEST_F(TreeTest, TheHelpMenuShowsALegendOfEveryIcon) {
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
         const QRect last = list->visualItemRect(list->topLevelItem(list->topLevelItemCount() - 1));
         EXPECT_LE(last.bottom(), list->viewport()->height());
-        const QString shots = qEnvironmentVariable("NOVAREL_BINARY_DIR", QDir::tempPath()) + "/screenshots";
-        QDir().mkpath(shots);
-        EXPECT_TRUE(d.grab().save(shots + "/icon_legend.png"));
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "icon_legend"));
         novarel::test::Press(d, QDialogButtonBox::Ok);
     });
     app.MainFrame()->Action(CMainFrame::ID_HELP_ICON_LEGEND)->trigger();
