@@ -2,6 +2,7 @@
 
 #include "CPeHistoryDlg.h"
 #include "CPercentEffortDlg.h"
+#include "EditConflict.h"
 #include "PersonEfforts.h"
 #include "ReportList.h"
 #include "document/EffortStore.h"
@@ -147,6 +148,7 @@ void CStaffDlg::OnInitDialog() {
             if (p.FullName.compare(m_fullName, Qt::CaseInsensitive) != 0)
                 continue;
             m_persId = p.PersId;
+            m_loaded = p;
             m_lastName = p.LastName;
             m_firstName = p.FirstName;
             m_citi = p.CITI;
@@ -187,6 +189,7 @@ void CStaffDlg::LoadPersonByUserName(const QString& userName) {
         if (person.IsNoRow()) {
             // The review and the status stay as they were: only what belongs to a person goes.
             m_persId = -1;
+            m_loaded = CPersonRec();
             m_firstName.clear();
             m_lastName.clear();
             m_citi.clear();
@@ -195,6 +198,7 @@ void CStaffDlg::LoadPersonByUserName(const QString& userName) {
             m_fullName.clear();
         } else if (person.Ok()) {
             const CPersonRec& p = person.Value();
+            m_loaded = p;
             m_persId = p.PersId;
             m_lastName = p.LastName;
             m_firstName = p.FirstName;
@@ -222,6 +226,7 @@ void CStaffDlg::OnNew() {
     m_others.clear();
     m_status = StatusNoPassword;
     m_persId = 0;
+    m_loaded = CPersonRec();
     ClearEfforts();
     UpdateData(false);
     m_ui->userNameCombo->setFocus(Qt::OtherFocusReason);
@@ -246,6 +251,8 @@ bool CStaffDlg::SavePerson() {
     }
     m_userName = m_userName.toLower();
     m_fullName = QStringLiteral("%1, %2").arg(m_lastName, m_firstName);
+    if (m_persId >= 1 && m_loaded.PersId == m_persId && !MergeWithSaved())
+        return false;
     const store::PersonWrite person{m_persId, m_lastName, m_firstName, m_fullName, m_userName,
                                     m_citi,   m_nih,      m_status,    m_others,   m_review};
     if (!store::SavePerson(*m_ado, person)) {
@@ -256,6 +263,68 @@ bool CStaffDlg::SavePerson() {
         GiveAccess();
     if (m_persId < 1)
         LoadPersonByUserName(m_userName); // the id the database gave, and the row as saved
+    else
+        m_loaded = Current();
+    return true;
+}
+
+CPersonRec CStaffDlg::Current() const {
+    CPersonRec p;
+    p.PersId = m_persId;
+    p.Status = m_status;
+    p.FullName = m_fullName;
+    p.FirstName = m_firstName;
+    p.LastName = m_lastName;
+    p.UserName = m_userName;
+    p.CITI = m_citi;
+    p.Review = m_review;
+    p.NIH = m_nih;
+    p.Others = m_others;
+    return p;
+}
+
+void CStaffDlg::ShowPerson(const CPersonRec& p) {
+    m_status = p.Status;
+    m_fullName = p.FullName;
+    m_firstName = p.FirstName;
+    m_lastName = p.LastName;
+    m_userName = p.UserName;
+    m_citi = p.CITI;
+    m_review = p.Review;
+    m_nih = p.NIH;
+    m_others = p.Others;
+    UpdateData(false);
+}
+
+bool CStaffDlg::MergeWithSaved() {
+    const Loaded<CPersonRec> now = store::LoadPersonById(*m_ado, m_persId);
+    if (now.IsFailed())
+        return false; // the session has said why
+    const QString what = QStringLiteral("the staff record of %1").arg(m_loaded.UserName.toUpper());
+    if (!now.Ok()) {
+        platform::MessageBox(
+            QStringLiteral("Someone else deleted %1 after you opened it. Your changes were not "
+                           "saved; they are still in the form.")
+                .arg(what),
+            platform::MessageKind::OkStop);
+        return false;
+    }
+    MergeResult<CPersonRec> merge = MergePerson(m_loaded, Current(), now.Value());
+    bool reshow = !merge.taken.isEmpty();
+    if (!merge.conflicts.empty()) {
+        switch (AskAboutConflicts(this, what, merge.conflicts)) {
+        case ConflictChoice::BackToEditing:
+            return false;
+        case ConflictChoice::TakeTheirs:
+            TakeTheirs(merge, now.Value());
+            reshow = true;
+            break;
+        case ConflictChoice::KeepMine:
+            break;
+        }
+    }
+    if (reshow)
+        ShowPerson(merge.merged);
     return true;
 }
 

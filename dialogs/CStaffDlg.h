@@ -95,6 +95,12 @@ public:
     // Writes the members to the database; false (with nothing shown) when a name is empty, and
     // false after "Write error on table Pers!" when the write failed.
     bool SavePerson();
+    // Before an existing person is written: takes what someone else saved meanwhile, asking about
+    // the fields both changed. False: nothing is to be written (the person went back to editing,
+    // or was told why).
+    bool MergeWithSaved();
+    CPersonRec Current() const;
+    void ShowPerson(const CPersonRec& person);
 
     // The effort buttons. Add saves a person not yet saved first (without the duplicate question)
     // and opens Percent Effort for a new row; Edit opens it on the selected row; Delete ends the
@@ -134,6 +140,8 @@ private:
     bool m_effortsChanged = false;
 
     std::int32_t m_persId = -1;
+    // The person as loaded or last saved: a save keeps what someone else changed meanwhile.
+    CPersonRec m_loaded;
     QString m_fullName;
     QString m_userName;
     QString m_lastName;

@@ -81,7 +81,8 @@ int CDoc::LoadProject(float costCenter) {
     if (m_bModified == 1 && (m_Project.ProjectId > 0 || m_bNewProject == 1)) {
         UpdateAllViews(nullptr, HINT_STORE_PROJECT);
         if (!SaveProject()) {
-            MessageBox(QString::fromLatin1(kWriteFailed), MessageKind::OkStop);
+            if (!m_saveAnswered)
+                MessageBox(QString::fromLatin1(kWriteFailed), MessageKind::OkStop);
             return 0;
         }
     }
@@ -105,6 +106,7 @@ int CDoc::LoadProject(float costCenter) {
         (irb ? p.IRBReviews : p.IACUCReviews) << row.review;
     }
 
+    m_ProjectLoaded = m_Project;
     LoadProjectPersons(projectId);
     NoteProjectForWatch();
 
@@ -139,10 +141,45 @@ void CDoc::LoadPersonTable() {
 }
 
 int CDoc::SaveProject() {
+    m_saveAnswered = false;
     UpdateAllViews(nullptr, HINT_STORE_PROJECT);
     CProjectRec& p = m_Project;
     if (p.GrantId == -1 && p.ProjectId == -1 && p.CostCenter == fields::kNoAmount)
         return 0;
+    bool reshow = false;
+    if (m_bNewProject != 1 && p.ProjectId > 0) {
+        // Someone may have saved the project since it was loaded: their changes are kept, and a field
+        // both changed is the person's question.
+        const auto now = store::LoadProject(m_ADO, p.ProjectId);
+        if (now.IsFailed())
+            return 0;
+        const QString what =
+            QStringLiteral("Project %1").arg(static_cast<double>(m_ProjectLoaded.CostCenter), 0, 'f', 0);
+        if (!now.Ok()) {
+            m_saveAnswered = true;
+            MessageBox(
+                QStringLiteral("%1 was deleted by someone else after you opened it. Your changes were not "
+                               "saved; they are still in the form.")
+                    .arg(what),
+                MessageKind::OkStop);
+            return 0;
+        }
+        MergeResult<CProjectRec> merge = MergeProject(m_ProjectLoaded, p, now.Value());
+        if (!merge.conflicts.empty()) {
+            const ConflictChoice choice = m_resolveConflicts ? m_resolveConflicts(what, merge.conflicts)
+                                                             : ConflictChoice::BackToEditing;
+            if (choice == ConflictChoice::BackToEditing) {
+                m_saveAnswered = true;
+                return 0;
+            }
+            if (choice == ConflictChoice::TakeTheirs) {
+                TakeTheirs(merge, now.Value());
+                reshow = true;
+            }
+        }
+        reshow = reshow || !merge.taken.isEmpty();
+        p = std::move(merge.merged);
+    }
     const store::SaveOutcome out = store::SaveProject(m_ADO, p, m_bNewProject == 1);
     if (out.grantMissing)
         return 0; // no id for the new grant: the project was not written
@@ -150,14 +187,19 @@ int CDoc::SaveProject() {
     if (p.Description.isEmpty())
         p.Description = QString::fromLatin1(store::kNoDescription);
     p.ProjectId = out.projectId;
-    if (out.written)
-        NoteProjectForWatch();
-    return out.written ? 1 : 0;
+    if (!out.written)
+        return 0;
+    m_ProjectLoaded = p;
+    NoteProjectForWatch();
+    if (reshow) // the forms show what was saved, the other person's changes with it
+        UpdateAllViews(nullptr, HINT_SHOW_PROJECT);
+    return 1;
 }
 
 void CDoc::OnFileSave() {
     if (!SaveProject()) {
-        MessageBox(QString::fromLatin1(kWriteFailed), MessageKind::OkStop);
+        if (!m_saveAnswered)
+            MessageBox(QString::fromLatin1(kWriteFailed), MessageKind::OkStop);
         return;
     }
     m_bNewProject = 0;

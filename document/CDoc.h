@@ -8,9 +8,11 @@
 #include "CProjectRec.h"
 #include "ComplianceStore.h"
 #include "ComplianceWatch.h"
+#include "EditMerge.h"
 #include "platform/DocView.h"
 
 #include <QDate>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -44,6 +46,16 @@ public:
     std::unordered_map<float, std::int32_t> m_CostCenters;
     std::map<std::int32_t, CPersonRec> m_Persons;
     std::vector<std::unique_ptr<CEffortRec>> m_ProjectPersons;
+    // The project as it was loaded or last saved: a save compares it with what the forms hold and
+    // with what the database holds by then, so that nobody's edit is written over unseen.
+    CProjectRec m_ProjectLoaded;
+    // Asks the person about the fields that both they and someone else changed since the load
+    // ("Project 812", each field with both values). Unset: back to editing, nothing written.
+    std::function<ConflictChoice(const QString& what, const std::vector<FieldConflict>& conflicts)>
+        m_resolveConflicts;
+    // The last SaveProject wrote nothing because the person went back to editing or was told why:
+    // the caller has no failure of its own to report.
+    bool m_saveAnswered = false;
     std::int32_t m_bFirstOpen = 1;
     std::int32_t m_bModified = 0;
     std::int32_t m_bNewProject = 1;

@@ -53,7 +53,9 @@ void CDoc::FindProject(const QString& costCenterText, const QString& irbIdNo) {
     // save it again nor create it a second time.
     if (m_bModified == 1 && (m_Project.ProjectId > 0 || m_bNewProject == 1)) {
         if (!SaveProject()) {
-            platform::MessageBox(QStringLiteral("Write Failed on Project!"), platform::MessageKind::OkStop);
+            if (!m_saveAnswered)
+                platform::MessageBox(QStringLiteral("Write Failed on Project!"),
+                                     platform::MessageKind::OkStop);
             return; // the edits stay in the forms; nothing is loaded over them
         }
         m_bNewProject = 0;

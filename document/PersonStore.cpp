@@ -1,6 +1,7 @@
 #include "PersonStore.h"
 
 #include "DbCall.h"
+#include "ProjectStore.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -27,6 +28,16 @@ Loaded<CPersonRec> LoadPersonByUserName(MyADO& ado, const QString& userName) {
     p.Status = call.Int("Status");
     p.Review = call.Text("Review");
     return Loaded<CPersonRec>::Found(std::move(p));
+}
+
+Loaded<CPersonRec> LoadPersonById(MyADO& ado, std::int32_t persId) {
+    auto persons = LoadPersons(ado);
+    if (persons.IsFailed())
+        return Loaded<CPersonRec>::Failed();
+    for (CPersonRec& p : persons.Value())
+        if (p.PersId == persId)
+            return Loaded<CPersonRec>::Found(std::move(p));
+    return Loaded<CPersonRec>::NoRow();
 }
 
 Loaded<bool> PersonExists(MyADO& ado, const QString& userName, const QString& firstName,

@@ -18,6 +18,10 @@ namespace novarel::store {
 // uspLoadPersbyUsername: the person with that user name. FullName is "last, first".
 Loaded<CPersonRec> LoadPersonByUserName(MyADO& ado, const QString& userName);
 
+// The person with that id as it is now (uspLoadPers, every status): a save that compares with what
+// it loaded finds the row also when someone else changed its user name. NoRow when it was deleted.
+Loaded<CPersonRec> LoadPersonById(MyADO& ado, std::int32_t persId);
+
 // The duplicate tests on table pers, values bound: true when a row has that user name, or else when
 // one has that first and last name (the person's own row counts). Failed when a query could not run.
 Loaded<bool> PersonExists(MyADO& ado, const QString& userName, const QString& firstName,

@@ -5,6 +5,7 @@
 #include "CViewFormCompliance.h"
 #include "CViewFormStudy.h"
 #include "CViewTreeProject.h"
+#include "dialogs/EditConflict.h"
 #include "dialogs/FindProject.h"
 #include "dialogs/IrbRegister.h"
 #include "dialogs/LoadProject.h"
@@ -62,6 +63,7 @@ CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(
         return static_cast<qint64>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
+    AskDocumentConflicts(*m_doc, this);
     CreateActions();
     CreateMenus();
     CreateToolBar();

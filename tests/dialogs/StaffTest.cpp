@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +144,18 @@ class StaffDialog : public StaffFixture, public testing::Test {
 protected:
     void SetUp() override { Start(Engine::Embedded); }
     void TearDown() override { Finish(); }
+};
+
+class StaffConflict : public StaffFixture, public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { Start(GetParam()); }
+    void TearDown() override { Finish(); }
+
+    // Someone else saves Anna Smith's record with these training dates.
+    void OtherSaves(const QString& citi, const QString& nih) {
+        ASSERT_TRUE(store::SavePerson(
+            ado, {smith, "Smith", "Anna", "Smith, Anna", "asmith", citi, nih, 0, "", "03/01/2011"}));
+    }
 };
 
 class StaffAccess : public StaffFixture, public testing::TestWithParam<Engine> {
@@ -502,6 +515,52 @@ TEST_P(StaffAccess, AUserWithoutTheRightToGiveAccessGetsTheReportAndThePersonSta
     EXPECT_TRUE(store::LoadPersonByUserName(ado, QString::fromStdString(user)).Ok());
     EXPECT_EQ(Logins(), before);
 }
+
+// Two people save one staff record, the dialog on a session of its own: what only the other changed
+// is kept and shown, what both changed is asked.
+TEST_P(StaffConflict, TheOthersChangesAreKeptAndAFieldBothChangedIsAsked) {
+    MyADO session;
+    fixture::SignIn(session, dove);
+    platform::ScopedMessageRecorder recorder;
+    platform::ScopedDialogScript script;
+    auto dlg = Open(session, "Smith, Anna");
+
+    OtherSaves("03/01/2010", "05/05/2012");
+    test::Type(*dlg, "citiTrainingEdit", "04/04/2012");
+    recorder->Script({platform::IDYES}); // "already exists. Continue saving anyway?"
+    test::Press(*dlg, QDialogButtonBox::Save);
+    EXPECT_TRUE(script->Opened().isEmpty());
+    auto stored = store::LoadPersonByUserName(ado, "asmith");
+    EXPECT_EQ(stored->CITI, "04/04/2012");
+    EXPECT_EQ(stored->NIH, "05/05/2012");
+    EXPECT_EQ(Text(*dlg, "nihTrainingEdit"), "05/05/2012");
+
+    OtherSaves("06/06/2013", "05/05/2012");
+    test::Type(*dlg, "citiTrainingEdit", "07/07/2014");
+    QStringList rows;
+    script->When("CEditConflictDlg", [&](QDialog& d) {
+        const auto& list = Child<QTreeWidget>(d, "conflictList");
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            for (int c = 0; c < 3; ++c)
+                rows << list.topLevelItem(i)->text(c);
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "edit_conflict"));
+        EXPECT_TRUE(Child<QLabel>(d, "explanationLabel").text().contains("the staff record of ASMITH"));
+        test::Click(d, "takeTheirsButton");
+    });
+    recorder->Script({platform::IDYES});
+    test::Press(*dlg, QDialogButtonBox::Save);
+    EXPECT_EQ(script->Opened(), QStringList{"CEditConflictDlg"});
+    EXPECT_EQ(rows, (QStringList{"CITI Training", "06/06/2013", "07/07/2014"}));
+    EXPECT_EQ(store::LoadPersonByUserName(ado, "asmith")->CITI, "06/06/2013");
+    EXPECT_EQ(Text(*dlg, "citiTrainingEdit"), "06/06/2013");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StaffConflict, testing::Values(Engine::Embedded, Engine::Postgres),
+                         [](const auto& info) {
+                             return info.param == Engine::Embedded ? std::string("Embedded")
+                                                                   : std::string("Postgres");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Engines, StaffAccess, testing::Values(Engine::Embedded, Engine::Postgres),
                          [](const auto& info) {

@@ -189,7 +189,8 @@ TEST_F(DocumentTest, ANeverSavedProjectIsCreatedWithItsOwnGrantThenUpdated) {
     const QString before = fixture::Query(admin, "SELECT count(*) AS v FROM projects");
     doc.m_Project.ProjectTitle = "Gait and balance after stroke";
     doc.OnFileSave();
-    EXPECT_EQ(calls, (std::vector<Call>{{"uspUpdateProject", 27}}));
+    // Read again first: what someone else may have saved since is kept.
+    EXPECT_EQ(calls, (std::vector<Call>{{"uspLoadProject", 1}, {"uspUpdateProject", 27}}));
     EXPECT_EQ(fixture::Query(admin, "SELECT count(*) AS v FROM projects"), before);
     EXPECT_EQ(fixture::Query(admin, "SELECT ProjectTitle AS v FROM projects WHERE ProjectId = " + pid),
               "Gait and balance after stroke");
