@@ -603,7 +603,8 @@ bool TellsConnectionLost(const std::string& state, const std::string& text) {
     const std::string lower = engine::LowerAscii(text);
     for (const char* sign : {"connection lost", "server closed the connection", "no connection to the server",
                              "communication link failure", "communication error", "communication down",
-                             "could not send query to backend", "connection to the server was lost"})
+                             "could not send query to backend", "connection to the server was lost",
+                             "terminating connection due to"})
         if (lower.find(sign) != std::string::npos)
             return true;
     return false;

@@ -99,6 +99,10 @@ private:
 
 // True when a diagnostic record tells that the connection is gone: SQLSTATE class 08, the
 // server's own shutdown states (57P01..57P03), or the texts psqlODBC gives when its socket failed.
+// What psqlODBC 13 gives: a backend ended by pg_terminate_backend shows at the next command as
+// HY000 (native 1) "FATAL: terminating connection due to administrator command / server closed
+// the connection unexpectedly"; a server stopped with a fast shutdown as 57P01 (native 35); a
+// connect to a stopped server as 08001 (native 101) "... Connection refused".
 bool TellsConnectionLost(const std::string& state, const std::string& text);
 
 } // namespace vellumox::odbc
