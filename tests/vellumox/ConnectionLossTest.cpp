@@ -266,6 +266,13 @@ TEST_F(PostgresConnectionLoss, AStoppedServerFailsAsLostAndReconnectWorksOnceItI
 TEST_F(PostgresConnectionLoss, AFrozenBackendTimesOutAndTheNextCommandFailsAtOnce) {
     vellumox::Options options = vellumox::GetOptions(m_session);
     options.statementTimeoutSeconds = 2;
+    // The host's event loop may run a command from inside the wait: it is refused, not nested.
+    int nested = -2;
+    options.waiting = [this, &nested, told = m_told](std::chrono::milliseconds waited) {
+        told->waits.push_back(waited);
+        if (nested == -2)
+            nested = m_session.RunTextQuery("SELECT 2 AS two");
+    };
     vellumox::SetOptions(m_session, options);
     const int pid = BackendPid(m_session);
     ASSERT_GT(pid, 0);
@@ -283,7 +290,10 @@ TEST_F(PostgresConnectionLoss, AFrozenBackendTimesOutAndTheNextCommandFailsAtOnc
         EXPECT_TRUE(vellumox::ConnectionLost(m_session));
         ASSERT_EQ(m_told->connection.size(), 1u);
         EXPECT_EQ(m_told->connection[0].first, vellumox::Failure::TimedOut);
-        EXPECT_TRUE(m_told->reports.empty());
+        EXPECT_EQ(nested, 0);
+        ASSERT_EQ(m_told->reports.size(), 1u); // the refused nested command, told as usual
+        EXPECT_NE(m_told->reports[0].find("still waiting"), std::string::npos) << m_told->reports[0];
+        m_told->reports.clear();
         ASSERT_FALSE(m_told->waits.empty());
         for (std::size_t i = 1; i < m_told->waits.size(); ++i)
             EXPECT_GE(m_told->waits[i], m_told->waits[i - 1]);

@@ -42,6 +42,18 @@ std::string EmbeddedFolder(const std::string& server, const Options& options) {
     return folder;
 }
 
+// Marks an engine call in progress for its duration.
+class Calling {
+public:
+    explicit Calling(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Calling() { m_flag = false; }
+    Calling(const Calling&) = delete;
+    Calling& operator=(const Calling&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 } // namespace
 
 bool IsEmbeddedServer(const std::string& server) {
@@ -63,7 +75,17 @@ void ConnectionImpl::Open(const std::string& server, const std::string& user, co
     OpenBackend(options);
 }
 
+void ConnectionImpl::RefuseNested() {
+    if (!m_calling)
+        return;
+    m_lastFailure = Failure::Refused;
+    throw ComError(kStatementFailed, kSource,
+                   "The session is still waiting for the server's answer to another command; this one was "
+                   "not run.");
+}
+
 void ConnectionImpl::Reopen(const Options& options) {
+    RefuseNested();
     try {
         OpenBackend(options);
     } catch (const ComError&) {
@@ -83,6 +105,8 @@ void ConnectionImpl::FailEndedUnit() {
 }
 
 void ConnectionImpl::OpenBackend(const Options& options) {
+    RefuseNested();
+    Calling calling(m_calling);
     m_errors.clear();
     m_lastFailure = Failure::None;
     // What was open on the earlier connection is over; its objects' ends touch nothing new.
@@ -138,6 +162,8 @@ void ConnectionImpl::FailLost() {
 std::shared_ptr<const engine::ResultRows>
 ConnectionImpl::Execute(engine::CommandKind kind, const std::string& text,
                         const std::vector<engine::BoundValue>& params, const Options& options) {
+    RefuseNested();
+    Calling calling(m_calling);
     m_errors.clear();
     if (m_lost)
         FailLost(); // at once: no round trip on a connection known to be gone
@@ -165,6 +191,8 @@ bool ConnectionImpl::BeginSnapshot(const Options& options) {
         ++m_snapshots;
         return m_snapshots > 1 && m_snapshotOpen;
     }
+    RefuseNested();
+    Calling calling(m_calling);
     m_errors.clear();
     if (m_lost)
         FailLost();
@@ -184,7 +212,8 @@ bool ConnectionImpl::BeginSnapshot(const Options& options) {
 void ConnectionImpl::EndSnapshot() noexcept {
     if (m_snapshots == 0 || --m_snapshots > 0)
         return;
-    if (m_backend && m_snapshotOpen && !m_lost) {
+    if (m_backend && m_snapshotOpen && !m_lost && !m_calling) {
+        Calling calling(m_calling);
         m_backend->EndSnapshot();
         if (m_backend->Broken() != Failure::None)
             m_lost = true;
@@ -197,6 +226,8 @@ void ConnectionImpl::BeginWrite(const Options& options) {
         ++m_writeUnits; // joins the outer unit
         return;
     }
+    RefuseNested();
+    Calling calling(m_calling);
     m_errors.clear();
     if (m_lost)
         FailLost();
@@ -233,6 +264,12 @@ bool ConnectionImpl::EndWrite(bool commit, const Options& options) {
         return !m_writeDoomed;
     const bool doomed = m_writeDoomed;
     m_writeDoomed = false;
+    if (m_calling) {
+        if (commit)
+            RefuseNested();
+        return false; // not inside the waiting call: the transaction stays open until the connection ends
+    }
+    Calling calling(m_calling);
     if (commit)
         m_errors.clear();
     if (m_lost || !m_backend) {

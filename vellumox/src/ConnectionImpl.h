@@ -57,6 +57,9 @@ private:
     // After a failure of the engine: why, and whether the connection is gone with it.
     void NoteFailure();
     [[noreturn]] void FailLost();
+    // The host's waiting callback may run its event loop while an engine call waits: a command,
+    // a unit or a reconnect started from there must not run inside the waiting one.
+    void RefuseNested();
 
     std::unique_ptr<engine::Backend> m_backend;
     std::vector<ProviderError> m_errors;
@@ -64,6 +67,7 @@ private:
     std::uint64_t m_opening = 0;
     Failure m_lastFailure = Failure::None;
     bool m_lost = false;
+    bool m_calling = false; // an engine call is in progress
     int m_snapshots = 0;
     bool m_snapshotOpen = false;
     int m_writeUnits = 0;
