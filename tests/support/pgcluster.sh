@@ -3,13 +3,15 @@
 #   pgcluster.sh start <dir>   initdb in <dir>/data, start on a free loopback port with
 #                              password (scram) logins; writes <dir>/port and <dir>/superuser.pw
 #   pgcluster.sh stop <dir>    stop the cluster and remove <dir>
+#   pgcluster.sh down <dir>    stop the server (fast shutdown), keeping the cluster
+#   pgcluster.sh up <dir>      start a server stopped by "down" again, on the same port
 # As root, the server runs as the "postgres" user (PostgreSQL refuses to run as root).
 set -euo pipefail
 
 cmd=${1:-}
 dir=${2:-}
 if [[ -z "$cmd" || -z "$dir" ]]; then
-  echo "usage: $0 start|stop <dir>" >&2
+  echo "usage: $0 start|stop|down|up <dir>" >&2
   exit 2
 fi
 
@@ -95,8 +97,15 @@ HBA
     rm -rf "$dir"
     echo "pgcluster: stopped"
     ;;
+  down)
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
+    ;;
+  up)
+    port=$(cat "$dir/port")
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -o "-p $port" -l "$dir/data/server.log" -w -t 60 start >/dev/null
+    ;;
   *)
-    echo "usage: $0 start|stop <dir>" >&2
+    echo "usage: $0 start|stop|down|up <dir>" >&2
     exit 2
     ;;
 esac

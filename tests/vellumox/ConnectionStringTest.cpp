@@ -53,7 +53,9 @@ TEST(ConnectionString, EachDriverGetsItsQuotingOrARefusal) {
         {DriverDialect::Braced, "x}", "p", nullptr, "The user name holds \"}\""},
         // psqlODBC: braces on the password (it reads "}}"); other values as written.
         {DriverDialect::PsqlOdbc, "jsmith", "p}w;x",
-         "driver={D};server=h;port=1;uid=jsmith;pwd={p}}w;x};database=Dove;Protocol=7.4-1", nullptr},
+         "driver={D};server=h;port=1;uid=jsmith;pwd={p}}w;x};database=Dove;Protocol=7.4-1;KeepaliveTime=30;"
+         "KeepaliveInterval=10",
+         nullptr},
         {DriverDialect::PsqlOdbc, "a;uid=postgres", "p", nullptr, "The user name holds \";\""},
         {DriverDialect::PsqlOdbc, "{x", "p", nullptr, "The user name begins with \"{\""},
     };

@@ -25,7 +25,7 @@ public:
     }
 
     // Runs the command with every bound parameter; throws ComError.
-    std::shared_ptr<RecordsetImpl> Execute();
+    std::shared_ptr<RecordsetImpl> Execute(const Options& options);
 
 private:
     std::shared_ptr<ConnectionImpl> m_connection;

@@ -12,10 +12,49 @@ namespace vellumox {
 struct SessionAccess {
     static Options& OptionsOf(MyADO& session) { return *session.m_options; }
     static const Options& OptionsOf(const MyADO& session) { return *session.m_options; }
-    // A failure the session reports as its runs do: the provider errors, then the session error.
+    static std::shared_ptr<const Options> SharedOptions(const MyADO& session) { return session.m_options; }
+    static ConnectionImpl* ConnectionOf(const MyADO& session) {
+        return static_cast<ConnectionImpl*>(session.m_pConnection.get());
+    }
+    // A failure the session reports as its runs do: the provider errors, then the session error;
+    // a lost or given-up connection goes to the host's connection reporter instead, once.
     static void Report(MyADO& session, const ComError& error) {
+        const Options& options = *session.m_options;
+        const ConnectionImpl* connection = ConnectionOf(session);
+        if (connection != nullptr && options.connectionReporter) {
+            const Failure kind = connection->LastFailure();
+            if (kind == Failure::ConnectionLost || kind == Failure::TimedOut) {
+                std::string detail;
+                for (const ProviderError& provider : connection->ErrorList()) {
+                    if (!detail.empty())
+                        detail += '\n';
+                    detail += provider.description;
+                }
+                if (detail.empty())
+                    detail = error.Description();
+                options.connectionReporter(kind, detail);
+                return;
+            }
+        }
         session.PrintProviderError();
         session.PrintComError(error);
+    }
+    // Opens the session's connection again and points its command at it.
+    static bool Reopen(MyADO& session) {
+        ConnectionImpl* connection = ConnectionOf(session);
+        if (connection == nullptr)
+            return false;
+        try {
+            connection->Reopen(*session.m_options);
+        } catch (const ComError& error) {
+            Report(session, error);
+            return false;
+        }
+        if (session.m_pCommand)
+            static_cast<CommandImpl&>(*session.m_pCommand)
+                .SetActiveConnection(std::static_pointer_cast<ConnectionImpl>(session.m_pConnection));
+        session.m_bConnected = 1;
+        return true;
     }
 };
 
@@ -137,10 +176,9 @@ int MyADO::Run(const std::string& text, bool storedProcedure) {
                        storedProcedure ? engine::CommandKind::StoredProcedure : engine::CommandKind::Text);
     Trace(m_options, text, command.ParameterCount());
     try {
-        m_pRecordset = command.Execute();
+        m_pRecordset = command.Execute(*m_options);
     } catch (const ComError& error) {
-        PrintProviderError();
-        PrintComError(error);
+        SessionAccess::Report(*this, error);
         return 0;
     }
     return 1;
@@ -259,20 +297,86 @@ Engine EngineOf(const MyADO& session) {
 
 ReadSnapshot::ReadSnapshot(MyADO& session) {
     auto* connection = static_cast<ConnectionImpl*>(session.m_pConnection.get());
-    if (session.m_bConnected == 0 || connection == nullptr || !connection->IsOpen())
+    if (session.m_bConnected == 0 || connection == nullptr || (!connection->IsOpen() && !connection->Lost()))
         return;
     try {
-        m_active = connection->BeginSnapshot();
+        m_active = connection->BeginSnapshot(SessionAccess::OptionsOf(session));
     } catch (const ComError& error) {
         SessionAccess::Report(session, error);
         return;
     }
     m_connection = session.m_pConnection;
+    m_opening = connection->Opening();
 }
 
 ReadSnapshot::~ReadSnapshot() {
-    if (m_connection)
+    // A snapshot of a connection opened again since is over already.
+    if (m_connection && static_cast<ConnectionImpl&>(*m_connection).Opening() == m_opening)
         static_cast<ConnectionImpl&>(*m_connection).EndSnapshot();
+}
+
+Failure LastFailure(const MyADO& session) {
+    const ConnectionImpl* connection = SessionAccess::ConnectionOf(session);
+    return connection != nullptr ? connection->LastFailure() : Failure::None;
+}
+
+bool ConnectionLost(const MyADO& session) {
+    const ConnectionImpl* connection = SessionAccess::ConnectionOf(session);
+    return connection != nullptr && connection->Lost();
+}
+
+bool Reconnect(MyADO& session) {
+    return SessionAccess::Reopen(session);
+}
+
+WriteUnit::WriteUnit(MyADO& session) : m_session(&session), m_options(SessionAccess::SharedOptions(session)) {
+    ConnectionImpl* connection = SessionAccess::ConnectionOf(session);
+    if (session.m_bConnected == 0 || connection == nullptr)
+        return;
+    try {
+        connection->BeginWrite(*m_options);
+    } catch (const ComError& error) {
+        SessionAccess::Report(session, error);
+        return;
+    }
+    m_connection = session.m_pConnection;
+    m_opening = connection->Opening();
+    m_active = true;
+}
+
+WriteUnit::~WriteUnit() {
+    if (!m_active)
+        return;
+    auto& connection = static_cast<ConnectionImpl&>(*m_connection);
+    if (connection.Opening() != m_opening)
+        return; // it ended with the connection it began on
+    try {
+        connection.EndWrite(false, *m_options);
+    } catch (...) {
+        // A rollback is not reported: nothing of the unit stays, which is what was asked.
+    }
+}
+
+bool WriteUnit::Active() const {
+    if (!m_active)
+        return false;
+    const auto& connection = static_cast<const ConnectionImpl&>(*m_connection);
+    return connection.Opening() == m_opening && !connection.Lost();
+}
+
+bool WriteUnit::Commit() {
+    if (!m_active)
+        return false;
+    m_active = false;
+    auto& connection = static_cast<ConnectionImpl&>(*m_connection);
+    try {
+        if (connection.Opening() != m_opening)
+            connection.FailEndedUnit();
+        return connection.EndWrite(true, *m_options);
+    } catch (const ComError& error) {
+        SessionAccess::Report(*m_session, error);
+        return false;
+    }
 }
 
 std::string DbmsName(const MyADO& session) {

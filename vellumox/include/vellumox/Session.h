@@ -1,6 +1,7 @@
 // The objects a MyADO session holds, and the error it raises.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,15 @@ public:
     virtual bool IsEOF() const = 0;
 };
 
+// Why the session's last command (or connect) failed.
+enum class Failure {
+    None,           // the last command succeeded
+    Refused,        // the database refused the command (a constraint, a procedure's error, ...)
+    ConnectionLost, // the connection is gone: ODBC SQLSTATE class 08, the driver's own "connection lost" /
+                    // "server closed the connection" errors, a failed reconnect
+    TimedOut,       // no answer within the statement (or connect) timeout: the connection was given up
+};
+
 // What the specified interface cannot carry, set by the host.
 struct Options {
     std::string embeddedFolder;            // the folder an empty server means
@@ -77,6 +87,14 @@ struct Options {
     // Told of every command before it runs: the procedure name or statement text and the number
     // of parameters bound. For observing a session from outside (tests, diagnostics).
     std::function<void(const std::string& command, std::size_t parameters)> trace;
+    int connectTimeoutSeconds = 15;   // ODBC: login timeout, and the bound on a connect/reconnect
+    int statementTimeoutSeconds = 60; // ODBC: a command that waits longer is given up (Failure::TimedOut)
+    // While an ODBC command or connect waits for the server, called on the calling thread about
+    // every 50 ms with the time waited so far (the host keeps its window painted and shows that it waits).
+    std::function<void(std::chrono::milliseconds waited)> waiting;
+    // A lost or given-up connection is told here instead of through `reporter` (one plain message is the
+    // host's job; no driver text in several boxes). `detail` is the driver's text, for a log only.
+    std::function<void(Failure kind, const std::string& detail)> connectionReporter;
 };
 
 VELLUMOX_EXPORT void SetOptions(MyADO& session, Options options);
@@ -112,6 +130,46 @@ public:
 
 private:
     std::shared_ptr<Connection> m_connection; // the connection it began on; null when it did nothing
+    std::uint64_t m_opening = 0;              // which opening of that connection it began on
+    bool m_active = false;
+};
+
+VELLUMOX_EXPORT Failure LastFailure(const MyADO& session);
+// True once the session's connection is lost or given up, until Reconnect succeeds.
+VELLUMOX_EXPORT bool ConnectionLost(const MyADO& session);
+// Opens the connection again with the server, user, password and database of the session's last
+// SetDataSource (kept in memory for this only, never written or logged). Copies of the session share
+// the connection and see it reopened. Bounded by the connect timeout. True when open.
+VELLUMOX_EXPORT bool Reconnect(MyADO& session);
+
+// Everything the session runs from this object's making until Commit lands whole or not at all:
+// embedded: one write transaction (BEGIN IMMEDIATE .. COMMIT); ODBC: autocommit off, SQLEndTran.
+// Ended without Commit (scope left, exception, process killed) nothing of it stays. A unit inside a
+// unit joins the outer one; the inner one ended without Commit dooms the outer one.
+// A command that fails inside the unit dooms it on both engines (PostgreSQL rolls the whole
+// transaction back at the error anyway): Commit then rolls back, reports and returns false.
+// While a unit is open a read snapshot joins nothing: it is not Active and the reads run inside
+// the unit's transaction (they see its writes, and writes are not refused). A unit cannot begin
+// while a read snapshot is open, nor inside a transaction a text command began. Inside a unit a
+// text that would begin or end a transaction is refused.
+// When it cannot begin it reports why (the session's usual reporting) and Active() is false. A unit
+// whose connection was lost is over: Commit returns false, and after Reconnect its end touches
+// nothing of the new connection.
+class VELLUMOX_EXPORT WriteUnit {
+public:
+    explicit WriteUnit(MyADO& session);
+    ~WriteUnit(); // rolls back unless committed
+    WriteUnit(const WriteUnit&) = delete;
+    WriteUnit& operator=(const WriteUnit&) = delete;
+
+    bool Active() const;
+    bool Commit(); // true when committed; false: rolled back and reported
+
+private:
+    MyADO* m_session;                         // reports through it
+    std::shared_ptr<const Options> m_options; // the session's, for the rollback of its end
+    std::shared_ptr<Connection> m_connection; // null when it began nothing
+    std::uint64_t m_opening = 0;
     bool m_active = false;
 };
 

@@ -122,6 +122,17 @@ public:
     // provider errors appended) when one could not be begun; End never fails.
     virtual bool BeginSnapshot(std::vector<ProviderError>& errors) = 0;
     virtual void EndSnapshot() noexcept = 0;
+    // A write unit (vellumox::WriteUnit): the commands until EndWrite land together or not at
+    // all. Begin throws ComError when none can begin. End commits (or rolls back when `commit` is
+    // false); a commit that fails rolls back and throws ComError; a rollback never fails.
+    virtual void BeginWrite(std::vector<ProviderError>& errors) = 0;
+    virtual void EndWrite(bool commit, std::vector<ProviderError>& errors) = 0;
+    // The host's settings for the calls that follow (timeouts, the waiting callback); the object
+    // outlives the calls.
+    virtual void UseOptions(const Options& /*options*/) {}
+    // Failure::ConnectionLost or Failure::TimedOut once the connection is gone or given up;
+    // Failure::None while it is usable.
+    virtual Failure Broken() const { return Failure::None; }
 };
 
 // ASCII letters compared without case; column and procedure names are matched this way.

@@ -111,6 +111,10 @@ ConnectionString BuildConnectionString(DriverDialect dialect, const std::string&
     // trip per call, which a read snapshot's thousands of calls would pay.
     if (plain)
         text += ";Protocol=7.4-1";
+    // TCP keepalive, so that a server that went away without a word (a cable, a crashed host) is
+    // noticed by the system within about two minutes of quiet, not after the system's two hours.
+    if (plain)
+        text += ";KeepaliveTime=30;KeepaliveInterval=10";
     return {text, {}};
 }
 

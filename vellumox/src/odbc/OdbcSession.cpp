@@ -11,7 +11,6 @@ namespace vellumox::odbc {
 namespace {
 
 constexpr const char* kSource = "vellumox.ODBC";
-constexpr SQLULEN kLoginTimeoutSeconds = 30;
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC wide characters are UTF-16");
 
@@ -76,16 +75,16 @@ bool IsTransactionControl(const std::string& text) {
 
 OdbcSession::OdbcSession(const std::string& driver, const std::string& server, const std::string& user,
                          const std::string& password, const std::string& database,
-                         std::vector<ProviderError>& errors)
-    : m_errors(&errors) {
+                         std::vector<ProviderError>& errors, int loginTimeoutSeconds, bool& lost)
+    : m_lost(lost), m_loginTimeoutSeconds(loginTimeoutSeconds), m_errors(&errors) {
     try {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env)))
             Fail(SQL_HANDLE_ENV, SQL_NULL_HANDLE, kConnectFailed, "Cannot start the ODBC driver manager.");
         SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc)))
             Fail(SQL_HANDLE_ENV, m_env, kConnectFailed, "Cannot make an ODBC connection.");
-        SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds),
-                           0);
+        SQLSetConnectAttrW(m_dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                           reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_loginTimeoutSeconds)), 0);
 
         const DriverDialect dialect = DialectOf(driver, DriverLibrary(driver));
         m_psqlOdbc = dialect == DriverDialect::PsqlOdbc;
@@ -95,7 +94,7 @@ OdbcSession::OdbcSession(const std::string& driver, const std::string& server, c
         // in lower case too, unless the server did not answer in time (no second wait).
         const std::string lower = engine::LowerAscii(user);
         if (!SQL_SUCCEEDED(rc) && m_psqlOdbc && lower != user &&
-            m_connectSeconds < kLoginTimeoutSeconds / 2) {
+            m_connectSeconds < m_loginTimeoutSeconds / 2.0) {
             const std::size_t before = m_errors->size();
             Collect(SQL_HANDLE_DBC, m_dbc, kConnectFailed); // the attempt as typed is the one reported
             if (SQL_SUCCEEDED(Connect(dialect, driver, server, lower, password, database))) {
@@ -204,6 +203,8 @@ void OdbcSession::Collect(SQLSMALLINT handleType, SQLHANDLE handle, std::int32_t
         std::string text = Narrow(message.data(), size);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
+        if (TellsConnectionLost(Narrow(state, 5), text))
+            m_lost = true;
         m_errors->push_back({code, text});
     }
 }
@@ -420,6 +421,12 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
     }
     // The snapshot's transaction is the snapshot's to end: a text must not end it, nor the
     // read-only state with it.
+    if (m_writeUnit && kind == engine::CommandKind::Text && IsTransactionControl(text)) {
+        errors.push_back({kStatementFailed,
+                          "The statement would begin or end a transaction, which is refused inside a write "
+                          "unit."});
+        throw ComError(kStatementFailed, kSource, errors.back().description);
+    }
     if (m_snapshotOwn && kind == engine::CommandKind::Text && IsTransactionControl(text)) {
         errors.push_back({kStatementFailed,
                           "The statement would begin or end a transaction, which is refused "
@@ -562,11 +569,45 @@ void OdbcSession::EndSnapshot() noexcept {
     SQLFreeStmt(m_controlStmt, SQL_CLOSE);
 }
 
-std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,
-                                                 const std::string& user, const std::string& password,
-                                                 const std::string& database,
-                                                 std::vector<ProviderError>& errors) {
-    return std::make_unique<OdbcSession>(driver, server, user, password, database, errors);
+void OdbcSession::BeginWrite(std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    // With autocommit off the driver begins a transaction before the first command and keeps it
+    // open until SQLEndTran.
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        Fail(SQL_HANDLE_DBC, m_dbc, kStatementFailed, "The write unit cannot begin.");
+    m_writeUnit = true;
+}
+
+void OdbcSession::EndWrite(bool commit, std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    m_writeUnit = false;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    std::size_t before = errors.size();
+    if (!SQL_SUCCEEDED(rc)) {
+        Collect(SQL_HANDLE_DBC, m_dbc, kStatementFailed);
+        if (commit) // whatever the server kept of it, it is not to stay
+            SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+    }
+    SQLSetConnectAttrW(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!SQL_SUCCEEDED(rc) && commit) {
+        if (errors.size() == before)
+            errors.push_back({kStatementFailed, "The write unit cannot be committed."});
+        throw ComError(kStatementFailed, kSource, errors[before].description);
+    }
+}
+
+bool TellsConnectionLost(const std::string& state, const std::string& text) {
+    if (state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03")
+        return true;
+    const std::string lower = engine::LowerAscii(text);
+    for (const char* sign : {"connection lost", "server closed the connection", "no connection to the server",
+                             "communication link failure", "communication error", "communication down",
+                             "could not send query to backend", "connection to the server was lost",
+                             "terminating connection due to"})
+        if (lower.find(sign) != std::string::npos)
+            return true;
+    return false;
 }
 
 } // namespace vellumox::odbc

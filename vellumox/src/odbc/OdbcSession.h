@@ -18,9 +18,11 @@ enum class FetchAs : std::uint8_t { Integer, Real, Double, Text };
 
 class OdbcSession final : public engine::Backend {
 public:
-    // Connects with the driver of that name; throws ComError.
+    // Connects with the driver of that name, waiting at most `loginTimeoutSeconds` for the server;
+    // throws ComError. `lost` is set whenever a diagnostic tells that the connection is gone.
     OdbcSession(const std::string& driver, const std::string& server, const std::string& user,
-                const std::string& password, const std::string& database, std::vector<ProviderError>& errors);
+                const std::string& password, const std::string& database, std::vector<ProviderError>& errors,
+                int loginTimeoutSeconds, bool& lost);
     ~OdbcSession() override;
 
     Engine Kind() const override { return Engine::Odbc; }
@@ -30,6 +32,8 @@ public:
                                                       std::vector<ProviderError>& errors) override;
     bool BeginSnapshot(std::vector<ProviderError>& errors) override;
     void EndSnapshot() noexcept override;
+    void BeginWrite(std::vector<ProviderError>& errors) override;
+    void EndWrite(bool commit, std::vector<ProviderError>& errors) override;
 
 private:
     void Close();
@@ -59,6 +63,9 @@ private:
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     SQLHSTMT m_controlStmt = SQL_NULL_HSTMT; // transaction statements of read snapshots
     bool m_snapshotOwn = false;              // the open snapshot's transaction is ours to end
+    bool m_writeUnit = false;                // autocommit is off for a write unit
+    bool& m_lost;                            // a diagnostic told that the connection is gone
+    int m_loginTimeoutSeconds;
     bool m_connected = false;
     bool m_psqlOdbc = false;
     double m_connectSeconds = 0; // how long the last connection attempt took
@@ -90,9 +97,12 @@ private:
     engine::RowsPool m_rows;
 };
 
-std::unique_ptr<engine::Backend> OpenOdbcSession(const std::string& driver, const std::string& server,
-                                                 const std::string& user, const std::string& password,
-                                                 const std::string& database,
-                                                 std::vector<ProviderError>& errors);
+// True when a diagnostic record tells that the connection is gone: SQLSTATE class 08, the
+// server's own shutdown states (57P01..57P03), or the texts psqlODBC gives when its socket failed.
+// What psqlODBC 13 gives: a backend ended by pg_terminate_backend shows at the next command as
+// HY000 (native 1) "FATAL: terminating connection due to administrator command / server closed
+// the connection unexpectedly"; a server stopped with a fast shutdown as 57P01 (native 35); a
+// connect to a stopped server as 08001 (native 101) "... Connection refused".
+bool TellsConnectionLost(const std::string& state, const std::string& text);
 
 } // namespace vellumox::odbc

@@ -469,6 +469,11 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
                           " would write to the database or change its transaction, which is refused while "
                           "the session reads under a read snapshot. Nothing was written.");
         }
+        if (m_writeUnit && step.control) {
+            // The unit's transaction is the unit's to end.
+            FailStatement("The statement would begin or end a transaction, which is refused inside a write "
+                          "unit.");
+        }
         for (std::size_t j = 0; j < step.sources.size(); ++j) {
             const std::size_t source = step.sources[j];
             if (source >= params.size()) {
@@ -615,6 +620,42 @@ void SqliteSession::EndSnapshot() noexcept {
     }
     sqlite3_step(m_rollback.Handle());
     sqlite3_reset(m_rollback.Handle());
+}
+
+void SqliteSession::BeginWrite(std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    FlagGuard trusted(m_trusted, true);
+    if (sqlite3_get_autocommit(m_db) == 0)
+        FailStatement("A write unit cannot begin inside a transaction that the session's commands began.");
+    // The write lock from the start: a unit that read first and wrote later could fail at its
+    // first write once another connection had written meanwhile.
+    RunInternal(Internal(m_beginWrite, "BEGIN IMMEDIATE"));
+    m_writeUnit = true;
+}
+
+void SqliteSession::EndWrite(bool commit, std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    FlagGuard trusted(m_trusted, true);
+    m_writeUnit = false;
+    if (commit && sqlite3_get_autocommit(m_db) == 0) {
+        if (sqlite3_step(Internal(m_commit, "COMMIT").Handle()) == SQLITE_DONE) {
+            sqlite3_reset(m_commit.Handle());
+            return;
+        }
+        const std::string message = ErrorText();
+        sqlite3_reset(m_commit.Handle());
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_step(Internal(m_rollback, "ROLLBACK").Handle());
+            sqlite3_reset(m_rollback.Handle());
+        }
+        FailStatement(message);
+    }
+    if (commit)
+        FailStatement("The write unit's transaction had ended before its commit; nothing of it was saved.");
+    if (sqlite3_get_autocommit(m_db) == 0) { // an error of the engine may have ended it already
+        sqlite3_step(Internal(m_rollback, "ROLLBACK").Handle());
+        sqlite3_reset(m_rollback.Handle());
+    }
 }
 
 std::unique_ptr<engine::Backend> OpenSqliteSession(const std::string& folder, const std::string& user,

@@ -30,6 +30,8 @@ public:
                                                       std::vector<ProviderError>& errors) override;
     bool BeginSnapshot(std::vector<ProviderError>& errors) override;
     void EndSnapshot() noexcept override;
+    void BeginWrite(std::vector<ProviderError>& errors) override;
+    void EndWrite(bool commit, std::vector<ProviderError>& errors) override;
 
 private:
     struct Step {
@@ -89,6 +91,7 @@ private:
     bool m_sawControl = false;  // the statement being prepared controls transactions
     bool m_snapshot = false;    // a read snapshot is open: writes are refused
     bool m_snapshotOwn = false; // ... and its transaction is ours to end
+    bool m_writeUnit = false;   // a write unit's transaction is open: texts may not end it
     std::uint64_t m_dataVersion = 0;
     std::unordered_map<std::string, Body> m_procedures; // by lower-case name
     std::unordered_map<std::string, Body> m_texts;
