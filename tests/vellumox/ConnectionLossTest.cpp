@@ -8,10 +8,12 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <vellumox/MyADO.h>
@@ -309,6 +311,36 @@ TEST_F(PostgresConnectionLoss, AFrozenBackendTimesOutAndTheNextCommandFailsAtOnc
     EXPECT_EQ(Count(m_session), 4);
     EXPECT_NE(BackendPid(m_session), pid);
     EXPECT_TRUE(m_told->reports.empty());
+}
+
+// Lets a backend that someone else froze go on, on every path out of the test.
+class Thaw {
+public:
+    ~Thaw() {
+        if (pid > 0)
+            kill(pid, SIGCONT);
+    }
+    int pid = 0;
+};
+
+TEST_F(PostgresConnectionLoss, AProgramEndsNormallyWhileAGivenUpCallIsStillBlocked) {
+    const std::string command = std::string(VELLUMOX_STUCK_EXIT_CHILD) + " '" + m_context->Server() + "' '" +
+                                m_context->AdminUser() + "' '" + m_context->AdminPassword() + "' '" +
+                                m_context->Database() + "' '" + m_context->BaseOptions().odbcDriver + "'";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    Thaw thaw;
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
+    thaw.pid = std::atoi(line);
+    ASSERT_GT(thaw.pid, 0);
+    char second[64] = {};
+    const bool gaveUp = std::fgets(second, sizeof second, child) != nullptr;
+    const int status = pclose(child); // returns once the child has ended, the backend still frozen
+    EXPECT_TRUE(gaveUp);
+    EXPECT_STREQ(second, "given up\n");
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0); // 0: no crash, and no leak reported at its exit
 }
 
 } // namespace

@@ -82,7 +82,10 @@ void OdbcWorker::Loop(std::shared_ptr<Channel> channel) {
             workers.ended.notify_all();
             return;
         }
+        // Told after the mutex is let go, so that the caller does not wake only to wait for it.
+        lock.unlock();
         channel->done.notify_one();
+        lock.lock();
     }
 }
 
@@ -94,7 +97,9 @@ bool OdbcWorker::Run(const std::function<void()>& job, std::chrono::milliseconds
     std::unique_lock lock(channel.mutex);
     channel.job = job;
     channel.pending = true;
+    lock.unlock();
     channel.wake.notify_one();
+    lock.lock();
     const auto started = std::chrono::steady_clock::now();
     constexpr std::chrono::milliseconds kSlice(50);
     for (;;) {

@@ -18,8 +18,7 @@ public:
     using Waiting = std::function<void(std::chrono::milliseconds waited)>;
 
     OdbcWorker();
-    // Ends the thread, after the freeing job if any (bounded: a thread still stuck in the driver
-    // is left to end by itself).
+    // Ends the thread once its job is done; a given-up thread was let go already and ends by itself.
     ~OdbcWorker();
     OdbcWorker(const OdbcWorker&) = delete;
     OdbcWorker& operator=(const OdbcWorker&) = delete;
