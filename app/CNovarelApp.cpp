@@ -3,6 +3,7 @@
 #include "CAboutDlg.h"
 #include "CLoginDlg.h"
 #include "document/CDoc.h"
+#include "document/Connection.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageService.h"
 #include "platform/Settings.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdlib>
 #include <vellumox/Session.h>
 
@@ -39,7 +41,18 @@ CDoc* CNovarelApp::CreateDocument() {
         options.reporter = [](const std::string& text) {
             platform::MessageBox(QString::fromStdString(text), platform::MessageKind::OkStop);
         };
+        // No wait on the server is without end, and while one lasts the window keeps painting.
+        options.connectTimeoutSeconds =
+            std::max(1, platform::Setting({}, QStringLiteral("ConnectTimeout"), 15).toInt());
+        options.statementTimeoutSeconds =
+            std::max(1, platform::Setting({}, QStringLiteral("StatementTimeout"), 60).toInt());
+        options.waiting = [this](std::chrono::milliseconds waited) {
+            if (m_frame)
+                m_frame->ShowWaiting(waited);
+            connection::PumpWhileWaiting();
+        };
         vellumox::SetOptions(m_doc->m_ADO, std::move(options));
+        connection::Install(m_doc->m_ADO);
     }
     return m_doc.get();
 }

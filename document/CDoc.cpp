@@ -1,6 +1,8 @@
 #include "CDoc.h"
 
 #include "ComplianceRules.h"
+#include "Connection.h"
+#include "DbCall.h"
 #include "ProjectStore.h"
 #include "fields/FieldRules.h"
 #include "platform/MessageService.h"
@@ -87,8 +89,12 @@ int CDoc::LoadProject(float costCenter) {
         }
     }
 
+    auto project = store::LoadProject(m_ADO, projectId);
+    if (project.IsFailed() && connection::ReadAgain(m_ADO)) // a server restarted since the last call
+        project = store::LoadProject(m_ADO, projectId);
+    if (project.IsFailed() && connection::Broke(m_ADO))
+        return 0; // nothing is replaced yet: the forms keep what they show, and the lost connection is told
     m_Project.Reset();
-    const auto project = store::LoadProject(m_ADO, projectId);
     if (project.IsFailed())
         return FailedLoad(costCenter);
     if (project.Ok())
@@ -150,7 +156,9 @@ int CDoc::SaveProject() {
     if (m_bNewProject != 1 && p.ProjectId > 0) {
         // Someone may have saved the project since it was loaded: their changes are kept, and a field
         // both changed is the person's question.
-        const auto now = store::LoadProject(m_ADO, p.ProjectId);
+        auto now = store::LoadProject(m_ADO, p.ProjectId);
+        if (now.IsFailed() && connection::ReadAgain(m_ADO)) // a server restarted since the last call
+            now = store::LoadProject(m_ADO, p.ProjectId);
         if (now.IsFailed())
             return 0;
         const QString what =
@@ -197,10 +205,23 @@ int CDoc::SaveProject() {
 }
 
 void CDoc::OnFileSave() {
-    if (!SaveProject()) {
-        if (!m_saveAnswered)
+    while (!SaveProject()) {
+        if (m_saveAnswered)
+            return;
+        if (!connection::Broke(m_ADO)) {
             MessageBox(QString::fromLatin1(kWriteFailed), MessageKind::OkStop);
-        return;
+            return;
+        }
+        // The server could not be reached: one question instead of the driver's words, and the
+        // edit stays in the form whatever the answer.
+        connection::Claim();
+        const QString question =
+            connection::Message(vellumox::LastFailure(m_ADO)).section(QLatin1Char('.'), 0, 0) +
+            QStringLiteral(". The project was not saved; your changes are still in the form.\n\n"
+                           "Try again now?");
+        if (MessageBox(question, MessageKind::YesNo) != platform::IDYES)
+            return;
+        connection::Rearm();
     }
     m_bNewProject = 0;
     m_bModified = 0;
@@ -227,6 +248,18 @@ bool CDoc::SaveModified() {
 }
 
 void CDoc::OnRefresh() {
+    // A tree built while the server cannot be reached would be empty: the tree and the watch keep
+    // what they show, and the person is told why.
+    DbCall probe(m_ADO);
+    if (!probe.RunText("SELECT 1 AS One") && connection::Broke(m_ADO) &&
+        !(connection::ReadAgain(m_ADO) && DbCall(m_ADO).RunText("SELECT 1 AS One"))) {
+        connection::Claim();
+        MessageBox(
+            QStringLiteral("The project tree could not be refreshed: the database server cannot be reached. "
+                           "The tree and the Compliance Watch show what they showed before."),
+            MessageKind::OkStop);
+        return;
+    }
     LoadPersonTable();
     UpdateAllViews(nullptr, HINT_REBUILD_TREE);
 }

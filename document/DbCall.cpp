@@ -1,5 +1,7 @@
 #include "DbCall.h"
 
+#include "Connection.h"
+
 namespace novarel {
 
 DbCall::~DbCall() {
@@ -26,10 +28,12 @@ DbCall& DbCall::Float(const char* name, float value) {
 }
 
 bool DbCall::Run(const char* procedure) {
+    connection::Ensure(m_ado);
     return m_ado.RunStoredProcedure(procedure) != 0;
 }
 
 bool DbCall::RunText(const std::string& statement) {
+    connection::Ensure(m_ado);
     return m_ado.RunTextQuery(statement) != 0;
 }
 

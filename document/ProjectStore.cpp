@@ -1,6 +1,10 @@
 #include "ProjectStore.h"
 
+#include "Connection.h"
 #include "DbCall.h"
+
+#include <optional>
+#include <vellumox/Session.h>
 
 namespace novarel::store {
 
@@ -167,6 +171,15 @@ SaveOutcome SaveProject(MyADO& ado, const CProjectRec& p, bool newProject) {
     SaveOutcome out;
     out.grantId = p.GrantId;
     out.projectId = p.ProjectId;
+    // A new project's grant, the project and its id read back land together or not at all: a save
+    // cut off between them would leave a grant that no project has.
+    std::optional<vellumox::WriteUnit> unit;
+    if (newProject || p.ProjectId == -1) {
+        connection::Ensure(ado);
+        unit.emplace(ado);
+        if (!unit->Active())
+            return out;
+    }
     if (p.ProjectId == -1) {
         out.grantId = WriteNewGrant(ado, p);
         if (out.grantId < 0) {
@@ -206,14 +219,19 @@ SaveOutcome SaveProject(MyADO& ado, const CProjectRec& p, bool newProject) {
         .Text("@Datesub", p.DateSub);
     if (!newProject) {
         out.written = call.Run("uspUpdateProject");
-        return out;
+    } else {
+        out.written = call.Run("uspWriteNewProject");
+        ado.RemoveParams();
+        call.Float("@Cost", p.CostCenter);
+        call.Run("uspGetProjectId");
+        if (out.written && call.HasRow())
+            out.projectId = call.Int("ProjectId");
     }
-    out.written = call.Run("uspWriteNewProject");
-    ado.RemoveParams();
-    call.Float("@Cost", p.CostCenter);
-    call.Run("uspGetProjectId");
-    if (out.written && call.HasRow())
-        out.projectId = call.Int("ProjectId");
+    if (unit && out.written && !unit->Commit()) {
+        out.written = false;
+        out.grantId = p.GrantId;
+        out.projectId = p.ProjectId;
+    }
     return out;
 }
 

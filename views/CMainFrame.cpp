@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -436,6 +437,33 @@ void CMainFrame::ShowBuildProgress(int projects) {
     statusBar()->showMessage(QStringLiteral("Loading projects: %1 (%2)").arg(m_progressStatus).arg(projects));
     // Keep the window painted during a long build; the user's input waits until it is done.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CMainFrame::ShowWaiting(std::chrono::milliseconds waited) {
+    constexpr std::chrono::milliseconds kMoment{300};
+    m_lastWait = m_progressClock();
+    if (waited < kMoment)
+        return;
+    if (!m_waitShown) {
+        m_waitShown = true;
+        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        if (!m_waitEnd) {
+            m_waitEnd = new QTimer(this);
+            m_waitEnd->setInterval(200);
+            connect(m_waitEnd, &QTimer::timeout, this, [this] {
+                // The waiting calls report every 50 ms: quiet for longer, they are over.
+                if (m_progressClock() - m_lastWait < 150)
+                    return;
+                m_waitEnd->stop();
+                m_waitShown = false;
+                QGuiApplication::restoreOverrideCursor();
+                statusBar()->clearMessage();
+            });
+        }
+        m_waitEnd->start();
+    }
+    statusBar()->showMessage(QStringLiteral("Waiting for the database server... %1 s")
+                                 .arg(std::chrono::duration_cast<std::chrono::seconds>(waited).count()));
 }
 
 void CMainFrame::OnBuildFinished(int) {

@@ -6,6 +6,8 @@
 
 #include <QMainWindow>
 #include <QSet>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -94,6 +96,10 @@ public:
     // The clock that interval is measured on, in milliseconds (steady; tests give their own).
     void SetProgressClock(std::function<qint64()> clock) { m_progressClock = std::move(clock); }
 
+    // A call has waited that long for the database server: past a moment the status bar says so and
+    // the cursor shows it, until the calls stop waiting.
+    void ShowWaiting(std::chrono::milliseconds waited);
+
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);
     void OnFilePrintSetup();
@@ -136,6 +142,9 @@ private:
     int m_projectsPlaced = 0;
     QString m_progressStatus;
     std::function<qint64()> m_progressClock;
+    bool m_waitShown = false;
+    qint64 m_lastWait = 0;                   // on the progress clock
+    QTimer* m_waitEnd = nullptr;             // looks whether the calls still wait
     std::optional<qint64> m_progressShownAt; // when the progress was last repainted, in this build
     int m_progressInterval = 100;
     QSet<QObject*> m_noTipButtons;

@@ -32,7 +32,10 @@ Dove MakeEmbedded() {
 }
 
 Dove MakePostgres() {
-    const auto cluster = novarel::test::ReadPgCluster();
+    return MakePostgres(novarel::test::ReadPgCluster());
+}
+
+Dove MakePostgres(const novarel::test::PgCluster& cluster) {
     // One Dove per run of this test binary: the server has one database of that name.
     novarel::test::RunPgSql(cluster, "DROP DATABASE IF EXISTS \"Dove\" WITH (FORCE)");
     Dove dove;

@@ -12,6 +12,10 @@
 #include <vector>
 #include <vellumox/MyADO.h>
 
+namespace novarel::test {
+struct PgCluster;
+}
+
 namespace fixture {
 
 struct Dove {
@@ -23,8 +27,9 @@ struct Dove {
 
 // A new embedded database in a temporary folder, with an administrator login.
 Dove MakeEmbedded();
-// A new database on the throwaway PostgreSQL server of the test run.
+// A new database on the throwaway PostgreSQL server of the test run, or on the cluster given.
 Dove MakePostgres();
+Dove MakePostgres(const novarel::test::PgCluster& cluster);
 
 // An administrator session on the fixture's database.
 void SignIn(MyADO& ado, const Dove& dove);

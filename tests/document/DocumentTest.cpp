@@ -3,6 +3,7 @@
 #include "guimain/QtPrinters.h"
 #include "platform/RecordingMessageService.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <vellumox/Session.h>
 
@@ -140,7 +141,10 @@ TEST_F(DocumentTest, AnEditedProjectIsSavedBeforeTheNextLoadsAndAMereLoadWritesN
     doc.m_bModified = 1;
     calls.clear();
     ASSERT_EQ(doc.LoadProject(913.0f), 1);
-    EXPECT_EQ(Commands().front(), "uspUpdateProject");
+    // Saved first (read again, then written), then the next one loaded.
+    ASSERT_GE(Commands().size(), 3u);
+    EXPECT_EQ(Commands()[0], "uspLoadProject");
+    EXPECT_EQ(Commands()[1], "uspUpdateProject");
     EXPECT_EQ(doc.m_Project.ProjectId, b);
     ASSERT_EQ(doc.LoadProject(812.0f), 1);
     EXPECT_EQ(doc.m_Project.ProjectTitle, "Airway inflammation in severe asthma");
@@ -197,23 +201,28 @@ TEST_F(DocumentTest, ANeverSavedProjectIsCreatedWithItsOwnGrantThenUpdated) {
 }
 
 TEST_F(DocumentTest, TheNewGrantsIdIsItsOwnEvenWhenAnotherGrantIsWrittenMeanwhile) {
-    bool grantWritten = false;
+    // Another user writes a grant right after ours, on a session of their own: the embedded file
+    // keeps them waiting until our save is done, and our project still gets our grant.
+    std::future<void> other;
     onCall = [&](const std::string& command) {
-        if (grantWritten) {
-            grantWritten = false; // another user writes a grant right after ours
-            fixture::Query(admin, "INSERT INTO grants2 (GrantNo) VALUES ('OTHER-1')");
-        }
         if (command == "uspWriteNewGrant")
-            grantWritten = true;
+            other = std::async(std::launch::async, [this] {
+                MyADO session;
+                fixture::SignIn(session, dove);
+                fixture::Query(session, "INSERT INTO grants2 (GrantNo) VALUES ('OTHER-1')");
+            });
     };
     doc.m_Project.Reset();
     doc.m_Project.CostCenter = 1600.0f;
     doc.m_Project.GrantNo = "MINE-1";
     doc.OnFileSave();
+    ASSERT_TRUE(other.valid());
+    other.get();
     ASSERT_GT(doc.m_Project.GrantId, 0);
     EXPECT_EQ(fixture::Query(admin, "SELECT GrantNo AS v FROM grants2 WHERE Grantid = " +
                                         std::to_string(doc.m_Project.GrantId)),
               "MINE-1");
+    EXPECT_EQ(fixture::Query(admin, "SELECT count(*) AS v FROM grants2 WHERE GrantNo = 'OTHER-1'"), "1");
 }
 
 TEST_F(DocumentTest, ADatabaseWhoseGrantWriteReturnsNoIdIsAskedForTheHighestId) {
@@ -287,7 +296,8 @@ TEST_F(DocumentTest, DeleteProjectAsksAndNoLeavesEverything) {
 
     recorder->Script({platform::IDYES});
     doc.OnDeleteProject();
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"uspDeleteProject", "uspLoadPers"}));
+    // The refresh that follows asks first whether the server answers.
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"uspDeleteProject", "SELECT 1 AS One", "uspLoadPers"}));
     EXPECT_EQ(doc.m_Project.ProjectId, -1);
     EXPECT_EQ(
         fixture::Query(admin, "SELECT count(*) AS v FROM projects WHERE ProjectId = " + std::to_string(a)),

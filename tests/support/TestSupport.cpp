@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -156,6 +157,59 @@ PgDatabase::~PgDatabase() {
 
 std::string PgDatabase::Run(const std::string& sql) const {
     return RunPgSql(m_cluster, sql, m_name);
+}
+
+namespace {
+
+void RunClusterScript(const std::string& command, const std::string& dir) {
+    const char* source = std::getenv("NOVAREL_SOURCE_DIR");
+    if (source == nullptr)
+        throw std::runtime_error("NOVAREL_SOURCE_DIR is not set");
+    const std::string line = ShellQuote(std::string(source) + "/tests/support/pgcluster.sh") + " " + command +
+                             " " + ShellQuote(dir) + " >/dev/null";
+    if (std::system(line.c_str()) != 0)
+        throw std::runtime_error("pgcluster.sh " + command + " failed");
+}
+
+} // namespace
+
+OwnPgCluster::OwnPgCluster() {
+    RunClusterScript("start", m_dir.String());
+    m_cluster = ReadPgCluster(m_dir.Path());
+}
+
+OwnPgCluster::~OwnPgCluster() {
+    try {
+        RunClusterScript("stop", m_dir.String());
+    } catch (const std::exception&) {
+    }
+}
+
+int OwnPgCluster::PostmasterPid() const {
+    std::ifstream in(m_dir.Path() / "data" / "postmaster.pid");
+    int pid = 0;
+    if (!(in >> pid))
+        throw std::runtime_error("no postmaster.pid in " + m_dir.String());
+    return pid;
+}
+
+void OwnPgCluster::Down() {
+    RunClusterScript("down", m_dir.String());
+}
+
+void OwnPgCluster::Up() {
+    RunClusterScript("up", m_dir.String());
+}
+
+FrozenProcess::FrozenProcess(int pid) : m_pid(pid) {
+    if (kill(m_pid, SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop process " + std::to_string(pid));
+}
+
+void FrozenProcess::Thaw() {
+    if (m_pid > 0)
+        kill(m_pid, SIGCONT);
+    m_pid = 0;
 }
 
 } // namespace novarel::test

@@ -47,6 +47,39 @@ std::string RunPgSql(const PgCluster& cluster, const std::string& sql,
                      const std::string& database = "postgres");
 std::string RunPgSql(const std::string& sql, const std::string& database = "postgres");
 
+// A cluster of a test's own, for a test that stops and starts the server: the run's cluster stays up.
+class OwnPgCluster {
+public:
+    OwnPgCluster();
+    ~OwnPgCluster();
+    OwnPgCluster(const OwnPgCluster&) = delete;
+    OwnPgCluster& operator=(const OwnPgCluster&) = delete;
+
+    void Down(); // the server stopped (fast shutdown), the cluster kept
+    void Up();   // started again on the same port
+    const PgCluster& Cluster() const { return m_cluster; }
+    // The server's main process, which takes new connections.
+    int PostmasterPid() const;
+
+private:
+    TempDir m_dir{"novarel-own-cluster"};
+    PgCluster m_cluster;
+};
+
+// A server process stopped with SIGSTOP, as a server that stops answering; let go on, on every path
+// out of the test.
+class FrozenProcess {
+public:
+    explicit FrozenProcess(int pid);
+    ~FrozenProcess() { Thaw(); }
+    FrozenProcess(const FrozenProcess&) = delete;
+    FrozenProcess& operator=(const FrozenProcess&) = delete;
+    void Thaw();
+
+private:
+    int m_pid;
+};
+
 // Quotes a text as an SQL string literal / identifier for PostgreSQL.
 std::string PgLiteral(const std::string& text);
 std::string PgIdentifier(const std::string& name);

@@ -71,59 +71,6 @@ void TerminateBackend(const PgCluster& cluster, int pid) {
     }
 }
 
-std::string ClusterScript() {
-    const char* source = std::getenv("NOVAREL_SOURCE_DIR");
-    if (source == nullptr)
-        throw std::runtime_error("NOVAREL_SOURCE_DIR is not set");
-    return std::string(source) + "/tests/support/pgcluster.sh";
-}
-
-void RunScript(const std::string& command, const std::string& dir) {
-    const std::string line = ClusterScript() + " " + command + " '" + dir + "' >/dev/null";
-    if (std::system(line.c_str()) != 0)
-        throw std::runtime_error("pgcluster.sh " + command + " failed");
-}
-
-// A cluster of its own, for a test that stops the server: the run's cluster stays up.
-class OwnCluster {
-public:
-    OwnCluster() {
-        RunScript("start", m_dir.String());
-        m_cluster = novarel::test::ReadPgCluster(m_dir.Path());
-    }
-    ~OwnCluster() {
-        try {
-            RunScript("stop", m_dir.String());
-        } catch (const std::exception&) {
-        }
-    }
-    void Down() { RunScript("down", m_dir.String()); }
-    void Up() { RunScript("up", m_dir.String()); }
-    const PgCluster& Cluster() const { return m_cluster; }
-
-private:
-    novarel::test::TempDir m_dir{"vellumox-own-cluster"};
-    PgCluster m_cluster;
-};
-
-// Lets a frozen backend go on, on every path out of the test.
-class Frozen {
-public:
-    explicit Frozen(int pid) : m_pid(pid) {
-        if (kill(m_pid, SIGSTOP) != 0)
-            throw std::runtime_error("cannot stop backend " + std::to_string(pid));
-    }
-    ~Frozen() { Thaw(); }
-    void Thaw() {
-        if (m_pid > 0)
-            kill(m_pid, SIGCONT);
-        m_pid = 0;
-    }
-
-private:
-    int m_pid;
-};
-
 class PostgresConnectionLoss : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -231,7 +178,7 @@ TEST_F(PostgresConnectionLoss, AWriteUnitOpenWhenTheConnectionIsLostIsOver) {
 }
 
 TEST_F(PostgresConnectionLoss, AStoppedServerFailsAsLostAndReconnectWorksOnceItIsBack) {
-    OwnCluster own;
+    novarel::test::OwnPgCluster own;
     MyADO session;
     auto told = std::make_shared<Told>();
     vellumox::Options options = m_context->BaseOptions();
@@ -280,7 +227,7 @@ TEST_F(PostgresConnectionLoss, AFrozenBackendTimesOutAndTheNextCommandFailsAtOnc
     ASSERT_GT(pid, 0);
     m_told->waits.clear();
     {
-        Frozen frozen(pid);
+        novarel::test::FrozenProcess frozen(pid);
         const auto started = Clock::now();
         EXPECT_EQ(SelectOne(m_session), -1);
         const auto took = Clock::now() - started;

@@ -1,0 +1,39 @@
+// A connection to a shared server breaks now and then: the server restarts, stalls, or the network
+// drops. The program then says so once for what the person was doing, in plain words (the driver's
+// text goes to the log), keeps what they typed, and connects again at their next action (a key or a
+// click) or at once where a flow offers to try again.
+#pragma once
+
+#include <QString>
+#include <vellumox/MyADO.h>
+#include <vellumox/Session.h>
+
+namespace novarel::connection {
+
+// Routes the session's connection failures here and watches for the person's next action.
+void Install(MyADO& session);
+
+// When the session's connection was lost: tries once per action to connect again (bounded by the
+// connect timeout). True when the session is connected.
+bool Ensure(MyADO& session);
+
+// After a read failed: true when the failure was the connection and it is open again, so that the
+// read may run once more. Only for reads: a write whose connection broke may have landed.
+bool ReadAgain(MyADO& session);
+
+// The next Ensure may try again: the person's next action, or their choice to try again now.
+void Rearm();
+
+// The current action tells the person itself: the lost connection's own message is not shown for it.
+void Claim();
+
+// True when the session's last failure was its connection (lost, or given up after the timeout).
+bool Broke(const MyADO& session);
+
+// While a call waits for the server: lets the window paint (no input, no message of ours meanwhile).
+void PumpWhileWaiting();
+
+// What the person is told, for the kind of failure.
+QString Message(vellumox::Failure kind);
+
+} // namespace novarel::connection
