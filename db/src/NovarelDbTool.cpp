@@ -11,6 +11,8 @@
 #include <novarel_db/NovarelDbTool.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vellumox/Embedded.h>
+#include <vellumox/Session.h>
 
 namespace novarel::db {
 
@@ -27,6 +29,8 @@ Usage:
                     [--seed N] [--today MM/DD/YYYY]
   novarel-db upgrade (--folder DIR | --server HOST:PORT [--driver NAME])
                     --user NAME [--password-file FILE]
+  novarel-db backup --folder DIR --to FILE
+  novarel-db check  (--folder DIR | --file FILE)
   novarel-db --help
 
 create  Makes a new Dove database with its first administrator login.
@@ -58,6 +62,16 @@ upgrade Brings a Dove database made by an earlier version up to date, changing n
         else; running it again changes nothing. On PostgreSQL the procedures' date reader
         is replaced (dates to the year 2099); --user must be an administrator of the
         database. An embedded database needs nothing: the program reads its dates itself.
+
+backup  Copies the embedded database DIR/Dove.sqlite to FILE with the engine's online
+        backup: a consistent copy also while Novarel runs on it and writes. The copy is
+        readable by this account only and replaces FILE only once it is whole. To
+        restore, quit Novarel, check the copy (novarel-db check --file FILE), and put it
+        in place of DIR/Dove.sqlite, removing DIR/Dove.sqlite-wal and -shm.
+
+check   Runs the engine's integrity and foreign-key checks on DIR/Dove.sqlite (or on a
+        copy, --file) and says what they found. Exit status 0 only when nothing was
+        found.
 
 Passwords are never given on the command line. The administrator's (or --user's)
 password is read from --password-file (its first line), else from the environment
@@ -285,6 +299,46 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
     return 0;
 }
 
+int Backup(const std::vector<std::string>& rawArgs, ToolIo& io) {
+    const Arguments args = Parse(rawArgs, {"folder", "to"});
+    if (!args.Has("folder") || !args.Has("to"))
+        throw UsageError("backup needs --folder and --to");
+    const std::filesystem::path folder = std::filesystem::absolute(args.Get("folder"));
+    if (!std::filesystem::exists(folder / "Dove.sqlite"))
+        throw DoveError(folder.string() + " holds no Dove database");
+    try {
+        vellumox::BackupEmbeddedDatabase(folder.string(), args.Get("to"));
+    } catch (const vellumox::ComError& e) {
+        throw DoveError(e.Description());
+    }
+    io.out << (folder / "Dove.sqlite").string() << ": backed up to " << args.Get("to") << "\n";
+    return 0;
+}
+
+int Check(const std::vector<std::string>& rawArgs, ToolIo& io) {
+    const Arguments args = Parse(rawArgs, {"folder", "file"});
+    if (args.Has("folder") == args.Has("file"))
+        throw UsageError("check needs --folder or --file");
+    const std::string file = args.Has("file")
+                                 ? args.Get("file")
+                                 : (std::filesystem::absolute(args.Get("folder")) / "Dove.sqlite").string();
+    std::vector<std::string> findings;
+    try {
+        findings = vellumox::CheckEmbeddedFile(file);
+    } catch (const vellumox::ComError& e) {
+        throw DoveError(e.Description());
+    }
+    if (findings.empty()) {
+        io.out << file << ": no problems found\n";
+        return 0;
+    }
+    io.err << file << ": " << findings.size() << (findings.size() == 1 ? " problem" : " problems")
+           << " found\n";
+    for (const std::string& finding : findings)
+        io.err << "  " << finding << "\n";
+    return 1;
+}
+
 } // namespace
 
 int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
@@ -308,6 +362,10 @@ int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
             return Demo(args, io);
         if (args[0] == "upgrade")
             return Upgrade(args, io);
+        if (args[0] == "backup")
+            return Backup(args, io);
+        if (args[0] == "check")
+            return Check(args, io);
         throw UsageError("unknown command \"" + args[0] + "\"");
     } catch (const UsageError& e) {
         io.err << "novarel-db: " << e.what() << "\nTry novarel-db --help.\n";

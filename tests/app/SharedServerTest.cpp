@@ -196,10 +196,12 @@ TEST(PostgresServerStalled, ASaveIsAnsweredWithinTheTimeoutsWhileTheWindowPaints
     }
     Program::BackToTheEventLoop();
     ASSERT_EQ(messages->Texts().size(), 1) << messages->Texts().join('\n').toStdString();
-    // Given up, then no new connection within the connect timeout: the connection is lost.
-    EXPECT_EQ(messages->Texts()[0],
-              "The connection to the database server was lost. The project was not saved; "
-              "your changes are still in the form.\n\nTry again now?");
+    // Given up, then no new connection within the connect timeout: the driver's own login timeout
+    // (the connection is lost) or the program's bound on the connect (no answer in time) ends it first.
+    const QString rest = " The project was not saved; your changes are still in the form.\n\nTry again now?";
+    EXPECT_TRUE(messages->Texts()[0] == "The connection to the database server was lost." + rest ||
+                messages->Texts()[0] == "The database server did not answer in time." + rest)
+        << messages->Texts()[0].toStdString();
     EXPECT_EQ(program.FormTitle(), "edited while the server stalls");
     EXPECT_EQ(doc.m_bModified, 1);
 

@@ -1,6 +1,7 @@
 // novarel-db's command line: arguments, passwords, and clear failures that leave nothing.
 #include "support/TestSupport.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <novarel_db/SqlSources.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vellumox/MyADO.h>
 
 namespace fs = std::filesystem;
@@ -245,3 +247,86 @@ TEST(NovarelDbTool, UpgradeOfAnEmbeddedDoveChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+int Rows(const fs::path& folder, const std::string& sql) {
+    MyADO session;
+    if (session.SetDataSource(folder.string(), "boss", "pw", "Dove") != 1 || session.RunTextQuery(sql) != 1)
+        return -1;
+    return session.GetIntField("n");
+}
+
+} // namespace
+
+// A backup taken while another session writes as fast as it can: a consistent copy, private, that
+// signs in and passes the checks; then a damaged copy fails them with a clear word.
+TEST(NovarelDbTool, ABackupTakenWhileAnotherSessionWritesIsWholeAndADamagedOneFailsTheCheck) {
+    novarel::test::TempDir dir;
+    const fs::path folder = dir.Path() / "dove";
+    ASSERT_EQ(
+        Tool({"create", "--folder", folder.string(), "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}})
+            .status,
+        0);
+    {
+        MyADO setup;
+        ASSERT_EQ(setup.SetDataSource(folder.string(), "boss", "pw", "Dove"), 1);
+        ASSERT_EQ(setup.RunTextQuery("CREATE TABLE scratch(n INTEGER PRIMARY KEY, pad TEXT)"), 1);
+    }
+    // The writer goes on until the backup is over, and the backup starts once it has written.
+    std::atomic<bool> backedUp{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        MyADO session;
+        if (session.SetDataSource(folder.string(), "boss", "pw", "Dove") != 1)
+            return;
+        while (!backedUp) {
+            if (session.RunTextQuery("INSERT INTO scratch(pad) VALUES (hex(randomblob(500)))") == 1)
+                ++written;
+        }
+    });
+    while (written < 200)
+        std::this_thread::yield();
+    const fs::path copy = dir.Path() / "backups" / "dove-copy.sqlite";
+    fs::create_directories(copy.parent_path());
+    const ToolRun backup = Tool({"backup", "--folder", folder.string(), "--to", copy.string()});
+    backedUp = true;
+    writer.join();
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    EXPECT_EQ(Mode(copy), 0600u);
+    EXPECT_FALSE(fs::exists(copy.string() + ".part"));
+
+    const ToolRun check = Tool({"check", "--file", copy.string()});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("no problems found"), std::string::npos) << check.out;
+    EXPECT_EQ(Tool({"check", "--folder", folder.string()}).status, 0);
+    // The copy is a Dove of its own: it signs in and holds what was written before the backup began.
+    const fs::path restored = dir.Path() / "restored";
+    fs::create_directories(restored);
+    fs::copy_file(copy, restored / "Dove.sqlite");
+    const int rows = Rows(restored, "SELECT count(*) AS n FROM scratch");
+    EXPECT_GE(rows, 200);
+    EXPECT_LE(rows, written.load());
+
+    // Damaged: a run of pages in the middle overwritten.
+    {
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(fs::file_size(copy) / 2));
+        const std::string garbage(8192, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const ToolRun damaged = Tool({"check", "--file", copy.string()});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.err.find("found"), std::string::npos) << damaged.err;
+    // Not a database at all, and no file at all.
+    {
+        std::ofstream text(dir.Path() / "notes.txt");
+        text << std::string(4096, 'x');
+    }
+    const ToolRun notDatabase = Tool({"check", "--file", (dir.Path() / "notes.txt").string()});
+    EXPECT_EQ(notDatabase.status, 1);
+    EXPECT_NE(notDatabase.err.find("not a readable database"), std::string::npos) << notDatabase.err;
+    EXPECT_EQ(Tool({"check", "--file", (dir.Path() / "none.sqlite").string()}).status, 1);
+    EXPECT_EQ(Tool({"backup", "--folder", (dir.Path() / "none").string(), "--to", copy.string()}).status, 1);
+    EXPECT_EQ(Tool({"backup", "--folder", folder.string()}).status, 2);
+}

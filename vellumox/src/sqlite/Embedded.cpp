@@ -119,4 +119,108 @@ void CreateEmbeddedDatabase(const std::string& folder, const std::string& adminU
     }
 }
 
+namespace {
+
+// Closes the connection on every path.
+struct Database {
+    sqlite3* db = nullptr;
+    ~Database() { sqlite3_close_v2(db); }
+    std::string Error() const { return db != nullptr ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+} // namespace
+
+void BackupEmbeddedDatabase(const std::string& folder, const std::string& target) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(folder) / "Dove.sqlite";
+    Database source;
+    if (!fs::exists(file) ||
+        sqlite3_open_v2(file.c_str(), &source.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        Fail("Cannot open the database " + file.string() + (source.db ? ": " + source.Error() : "."));
+    sqlite3_busy_timeout(source.db, 10000);
+
+    const fs::path whole(target);
+    const fs::path part = whole.string() + ".part";
+    std::error_code ignored;
+    fs::remove(part, ignored); // what an interrupted backup left
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail("Cannot write " + part.string() + ": " + std::strerror(errno));
+    ::close(fd);
+    std::string failure;
+    {
+        Database copy;
+        if (sqlite3_open_v2(part.c_str(), &copy.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            failure = copy.Error();
+        } else if (sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main")) {
+            int rc = SQLITE_OK;
+            // A few pages at a time: the writers of the other sessions go on in between.
+            while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+                   rc == SQLITE_LOCKED)
+                if (rc != SQLITE_OK)
+                    sqlite3_sleep(10);
+            sqlite3_backup_finish(backup);
+            if (rc != SQLITE_DONE)
+                failure = copy.Error();
+            // One file, without the write-ahead log beside it.
+            else if (sqlite3_exec(copy.db, "PRAGMA journal_mode = DELETE;", nullptr, nullptr, nullptr) !=
+                     SQLITE_OK)
+                failure = copy.Error();
+        } else {
+            failure = copy.Error();
+        }
+    }
+    if (failure.empty()) {
+        const int sync = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+        if (sync < 0 || ::fsync(sync) != 0)
+            failure = std::string("cannot flush the copy: ") + std::strerror(errno);
+        if (sync >= 0)
+            ::close(sync);
+    }
+    if (failure.empty() && ::rename(part.c_str(), whole.c_str()) != 0)
+        failure = std::string("cannot rename the copy: ") + std::strerror(errno);
+    if (!failure.empty()) {
+        fs::remove(part, ignored);
+        Fail("The backup to " + whole.string() + " failed: " + failure);
+    }
+}
+
+std::vector<std::string> CheckEmbeddedFile(const std::string& file) {
+    Database db;
+    if (!std::filesystem::exists(file) ||
+        sqlite3_open_v2(file.c_str(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        Fail("Cannot open " + file + (db.db ? ": " + db.Error() : "."));
+    std::vector<std::string> findings;
+    const auto run = [&](const char* sql, auto&& row) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db.db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            findings.push_back("The file is not a readable database: " + db.Error());
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            row(statement);
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) {
+            findings.push_back("The check stopped: " + db.Error());
+            return false;
+        }
+        return true;
+    };
+    const auto text = [](sqlite3_stmt* s, int column) {
+        const unsigned char* value = sqlite3_column_text(s, column);
+        return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    if (!run("PRAGMA integrity_check;", [&](sqlite3_stmt* s) {
+            if (text(s, 0) != "ok")
+                findings.push_back(text(s, 0));
+        }))
+        return findings;
+    run("PRAGMA foreign_key_check;", [&](sqlite3_stmt* s) {
+        findings.push_back("Row " + text(s, 1) + " of table " + text(s, 0) +
+                           " refers to a missing row of table " + text(s, 2) + ".");
+    });
+    return findings;
+}
+
 } // namespace vellumox
