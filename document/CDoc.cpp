@@ -89,9 +89,7 @@ int CDoc::LoadProject(float costCenter) {
         }
     }
 
-    auto project = store::LoadProject(m_ADO, projectId);
-    if (project.IsFailed() && connection::ReadAgain(m_ADO)) // a server restarted since the last call
-        project = store::LoadProject(m_ADO, projectId);
+    const auto project = connection::ReadRetried(m_ADO, [&] { return store::LoadProject(m_ADO, projectId); });
     if (project.IsFailed() && connection::Broke(m_ADO))
         return 0; // nothing is replaced yet: the forms keep what they show, and the lost connection is told
     m_Project.Reset();
@@ -156,9 +154,8 @@ int CDoc::SaveProject() {
     if (m_bNewProject != 1 && p.ProjectId > 0) {
         // Someone may have saved the project since it was loaded: their changes are kept, and a field
         // both changed is the person's question.
-        auto now = store::LoadProject(m_ADO, p.ProjectId);
-        if (now.IsFailed() && connection::ReadAgain(m_ADO)) // a server restarted since the last call
-            now = store::LoadProject(m_ADO, p.ProjectId);
+        const auto now =
+            connection::ReadRetried(m_ADO, [&] { return store::LoadProject(m_ADO, p.ProjectId); });
         if (now.IsFailed())
             return 0;
         const QString what =
@@ -216,9 +213,9 @@ void CDoc::OnFileSave() {
         // edit stays in the form whatever the answer.
         connection::Claim();
         const QString question =
-            connection::Message(vellumox::LastFailure(m_ADO)).section(QLatin1Char('.'), 0, 0) +
-            QStringLiteral(". The project was not saved; your changes are still in the form.\n\n"
-                           "Try again now?");
+            connection::What(vellumox::LastFailure(m_ADO)) +
+            QStringLiteral(
+                " The project was not saved; your changes are still in the form.\n\nTry again now?");
         if (MessageBox(question, MessageKind::YesNo) != platform::IDYES)
             return;
         connection::Rearm();
@@ -250,9 +247,9 @@ bool CDoc::SaveModified() {
 void CDoc::OnRefresh() {
     // A tree built while the server cannot be reached would be empty: the tree and the watch keep
     // what they show, and the person is told why.
-    DbCall probe(m_ADO);
-    if (!probe.RunText("SELECT 1 AS One") && connection::Broke(m_ADO) &&
-        !(connection::ReadAgain(m_ADO) && DbCall(m_ADO).RunText("SELECT 1 AS One"))) {
+    const bool answers =
+        connection::ReadRetried(m_ADO, [this] { return DbCall(m_ADO).RunText("SELECT 1 AS One"); });
+    if (!answers && connection::Broke(m_ADO)) {
         connection::Claim();
         MessageBox(
             QStringLiteral("The project tree could not be refreshed: the database server cannot be reached. "

@@ -121,11 +121,14 @@ bool Broke(const MyADO& session) {
     return kind == vellumox::Failure::ConnectionLost || kind == vellumox::Failure::TimedOut;
 }
 
+QString What(vellumox::Failure kind) {
+    return kind == vellumox::Failure::TimedOut
+               ? QStringLiteral("The database server did not answer in time.")
+               : QStringLiteral("The connection to the database server was lost.");
+}
+
 QString Message(vellumox::Failure kind) {
-    const QString what = kind == vellumox::Failure::TimedOut
-                             ? QStringLiteral("The database server did not answer in time.")
-                             : QStringLiteral("The connection to the database server was lost.");
-    return what +
+    return What(kind) +
            QStringLiteral(" What you were doing was not done; anything you typed is still in the form. "
                           "Novarel connects again at your next action.");
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <type_traits>
 #include <vellumox/MyADO.h>
 #include <vellumox/Session.h>
 
@@ -21,6 +22,21 @@ bool Ensure(MyADO& session);
 // read may run once more. Only for reads: a write whose connection broke may have landed.
 bool ReadAgain(MyADO& session);
 
+// Runs a read; when it failed because the connection broke and the connection is open again, runs
+// it once more (a server that restarted since the last call). `read` returns a Loaded<> or a bool.
+template <class Read> auto ReadRetried(MyADO& session, Read read) {
+    auto result = read();
+    const auto failed = [](const auto& r) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, bool>)
+            return !r;
+        else
+            return r.IsFailed();
+    };
+    if (failed(result) && ReadAgain(session))
+        result = read();
+    return result;
+}
+
 // The next Ensure may try again: the person's next action, or their choice to try again now.
 void Rearm();
 
@@ -33,7 +49,9 @@ bool Broke(const MyADO& session);
 // While a call waits for the server: lets the window paint (no input, no message of ours meanwhile).
 void PumpWhileWaiting();
 
-// What the person is told, for the kind of failure.
+// What happened, in one sentence, for the kind of failure.
+QString What(vellumox::Failure kind);
+// What the person is told when the action does not say it itself.
 QString Message(vellumox::Failure kind);
 
 } // namespace novarel::connection
