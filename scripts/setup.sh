@@ -15,6 +15,8 @@ packages=(
   clang-format
   # the report test opens a written report in a real word processor and reads its pages
   libreoffice-writer-nogui poppler-utils fonts-liberation2
+  # the Debian package is made with CPack and checked as Debian checks packages
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 SUDO=""

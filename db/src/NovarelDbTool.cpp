@@ -1,3 +1,4 @@
+#include <NovarelVersion.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@ Usage:
                     --user NAME [--password-file FILE]
   novarel-db backup --folder DIR --to FILE
   novarel-db check  (--folder DIR | --file FILE)
-  novarel-db --help
+  novarel-db --help | --version
 
 create  Makes a new Dove database with its first administrator login.
         --folder: the embedded engine, for one person's own account; the database is
@@ -348,6 +349,10 @@ int RunNovarelDb(const std::vector<std::string>& args, ToolIo& io) {
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         io.out << kHelp;
+        return 0;
+    }
+    if (args[0] == "--version" || args[0] == "-v") {
+        io.out << "novarel-db " << NOVAREL_VERSION << "\n";
         return 0;
     }
     for (const std::string& arg : args)

@@ -2,6 +2,8 @@
 #include "support/TestSupport.h"
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -259,9 +261,9 @@ int Rows(const fs::path& folder, const std::string& sql) {
 
 } // namespace
 
-// A backup taken while another session writes as fast as it can: a consistent copy, private, that
+// A backup taken while another process writes as fast as it can: a consistent copy, private, that
 // signs in and passes the checks; then a damaged copy fails them with a clear word.
-TEST(NovarelDbTool, ABackupTakenWhileAnotherSessionWritesIsWholeAndADamagedOneFailsTheCheck) {
+TEST(NovarelDbTool, ABackupTakenWhileAnotherProcessWritesIsWholeAndADamagedOneFailsTheCheck) {
     novarel::test::TempDir dir;
     const fs::path folder = dir.Path() / "dove";
     ASSERT_EQ(
@@ -272,26 +274,35 @@ TEST(NovarelDbTool, ABackupTakenWhileAnotherSessionWritesIsWholeAndADamagedOneFa
         MyADO setup;
         ASSERT_EQ(setup.SetDataSource(folder.string(), "boss", "pw", "Dove"), 1);
         ASSERT_EQ(setup.RunTextQuery("CREATE TABLE scratch(n INTEGER PRIMARY KEY, pad TEXT)"), 1);
+        // Some megabytes, so that the copy takes more than a moment while the writer goes on.
+        ASSERT_EQ(setup.RunTextQuery("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                                     "WHERE i < 8000) INSERT INTO scratch(pad) "
+                                     "SELECT hex(randomblob(500)) FROM k"),
+                  1);
     }
-    // The writer goes on until the backup is over, and the backup starts once it has written.
+    // The writer is the engine's own shell in a process of its own, fed one insert after another
+    // until the backup is over; the backup starts once it has written 200 rows.
+    const std::string shell = "sqlite3 -batch '" + (folder / "Dove.sqlite").string() + "' >/dev/null";
+    std::signal(SIGPIPE, SIG_IGN); // a shell that died is seen at pclose, not as a signal
+    FILE* writer = ::popen(shell.c_str(), "w");
+    ASSERT_NE(writer, nullptr);
+    std::fputs(".timeout 10000\n", writer);
     std::atomic<bool> backedUp{false};
-    std::atomic<int> written{0};
-    std::thread writer([&] {
-        MyADO session;
-        if (session.SetDataSource(folder.string(), "boss", "pw", "Dove") != 1)
-            return;
+    std::thread feeder([&] {
         while (!backedUp) {
-            if (session.RunTextQuery("INSERT INTO scratch(pad) VALUES (hex(randomblob(500)))") == 1)
-                ++written;
+            std::fputs("INSERT INTO scratch(pad) VALUES (hex(randomblob(500)));\n", writer);
+            std::fflush(writer);
         }
     });
-    while (written < 200)
+    while (Rows(folder, "SELECT count(*) AS n FROM scratch") < 8200)
         std::this_thread::yield();
     const fs::path copy = dir.Path() / "backups" / "dove-copy.sqlite";
     fs::create_directories(copy.parent_path());
     const ToolRun backup = Tool({"backup", "--folder", folder.string(), "--to", copy.string()});
+    const int rowsWhenDone = Rows(folder, "SELECT count(*) AS n FROM scratch");
     backedUp = true;
-    writer.join();
+    feeder.join();
+    EXPECT_EQ(::pclose(writer), 0);
     ASSERT_EQ(backup.status, 0) << backup.err;
     EXPECT_EQ(Mode(copy), 0600u);
     EXPECT_FALSE(fs::exists(copy.string() + ".part"));
@@ -305,8 +316,8 @@ TEST(NovarelDbTool, ABackupTakenWhileAnotherSessionWritesIsWholeAndADamagedOneFa
     fs::create_directories(restored);
     fs::copy_file(copy, restored / "Dove.sqlite");
     const int rows = Rows(restored, "SELECT count(*) AS n FROM scratch");
-    EXPECT_GE(rows, 200);
-    EXPECT_LE(rows, written.load());
+    EXPECT_GE(rows, 8200);
+    EXPECT_LE(rows, rowsWhenDone);
 
     // Damaged: a run of pages in the middle overwritten.
     {

@@ -154,8 +154,10 @@ void BackupEmbeddedDatabase(const std::string& folder, const std::string& target
             failure = copy.Error();
         } else if (sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main")) {
             int rc = SQLITE_OK;
-            // A few pages at a time: the writers of the other sessions go on in between.
-            while ((rc = sqlite3_backup_step(backup, 256)) == SQLITE_OK || rc == SQLITE_BUSY ||
+            // All pages in one step, from one read snapshot: with the write-ahead log the other
+            // sessions' writers go on meanwhile. A copy made a few pages at a time starts over
+            // whenever another connection writes, and a busy writer could keep it from ending.
+            while ((rc = sqlite3_backup_step(backup, -1)) == SQLITE_OK || rc == SQLITE_BUSY ||
                    rc == SQLITE_LOCKED)
                 if (rc != SQLITE_OK)
                     sqlite3_sleep(10);
