@@ -397,10 +397,32 @@ void CStaffDlg::OnButton(QAbstractButton* button) {
 void CStaffDlg::FillEfforts() {
     if (m_fillEfforts && !m_fullName.isEmpty())
         m_fillEfforts(m_fullName, m_ui->effortList);
+    ShowCommitment(m_commitment && m_persId > 0 ? m_commitment(m_persId) : Commitment());
 }
 
 void CStaffDlg::ClearEfforts() {
     m_ui->effortList->clear();
+    ShowCommitment(Commitment());
+}
+
+void CStaffDlg::ShowCommitment(const Commitment& c) {
+    m_ui->commitmentBar->SetCommitment(c);
+    if (c.shares.empty()) {
+        m_ui->commitmentLabel->setText(
+            m_persId > 0 ? QStringLiteral("No effort on current or pending projects.") : QString());
+        return;
+    }
+    QString text =
+        QStringLiteral("Current: %1 (%2 person-months)").arg(PercentText(c.current), MonthsText(c.current));
+    if (OverCommitted(c.current, kEffortThresholdDefault))
+        text = QStringLiteral("<b>%1 — over 100 %</b>").arg(text);
+    text += QStringLiteral("<br>Pending: %1 (%2 person-months)")
+                .arg(PercentText(c.pending), MonthsText(c.pending));
+    if (c.unreadable > 0)
+        text += QStringLiteral("<br><b>%1 unreadable: not counted</b>")
+                    .arg(c.unreadable == 1 ? QStringLiteral("1 effort")
+                                           : QStringLiteral("%1 efforts").arg(c.unreadable));
+    m_ui->commitmentLabel->setText(text);
 }
 
 } // namespace novarel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/CPersonRec.h"
+#include "document/EffortCommitment.h"
 #include "platform/DataExchange.h"
 
 #include <QDialog>
@@ -44,6 +45,8 @@ public:
     using CurrentProject = std::function<ProjectIds()>;
     // Loads the project of a cost center into the main window.
     using ProjectLoader = std::function<void(float costCenter)>;
+    // The commitment of a person from the effort rows just read for them.
+    using CommitmentSource = std::function<Commitment(std::int32_t persId)>;
 
     explicit CStaffDlg(QWidget* parent = nullptr);
     ~CStaffDlg() override;
@@ -58,6 +61,8 @@ public:
     void SetEffortFiller(EffortFiller filler) { m_fillEfforts = std::move(filler); }
     void SetCurrentProject(CurrentProject current) { m_currentProject = std::move(current); }
     void SetProjectLoader(ProjectLoader loader) { m_loadProject = std::move(loader); }
+    // Under the effort list: the person's total on current and pending projects, with its picture.
+    void SetCommitmentSource(CommitmentSource source) { m_commitment = std::move(source); }
     // A full name ("last, first", letter case ignored) preselects that person; empty opens blank.
     void SetFullName(const QString& fullName) { m_fullName = fullName; }
 
@@ -128,6 +133,7 @@ private:
     void GiveAccess();
     void FillEfforts();
     void ClearEfforts();
+    void ShowCommitment(const Commitment& commitment);
 
     std::unique_ptr<Ui::CStaffDlg> m_ui;
     MyADO* m_ado = nullptr;
@@ -137,6 +143,7 @@ private:
     EffortFiller m_fillEfforts;
     CurrentProject m_currentProject;
     ProjectLoader m_loadProject;
+    CommitmentSource m_commitment;
     bool m_effortsChanged = false;
 
     std::int32_t m_persId = -1;

@@ -31,8 +31,11 @@ void LoadPersonEfforts(CDoc& doc, const QString& fullName, QTreeWidget* list, in
     for (const auto& [persId, person] : doc.m_Persons) {
         if (person.FullName.compare(fullName, Qt::CaseInsensitive) != 0)
             continue;
-        const auto rows = store::LoadPersonEfforts(doc.m_ADO, person.PersId, columnSet);
+        auto rows = store::LoadPersonEfforts(doc.m_ADO, person.PersId, columnSet);
         AppendEffortRows(list, rows.Value(), columnSet); // a failed call read no row
+        // The full rows are what the person's commitment and the watch are worked out from.
+        if (columnSet == store::EffortColumnsFull && !rows.IsFailed())
+            doc.NotePersonEfforts(person.PersId, std::move(rows.Value()));
         return;
     }
 }

@@ -24,6 +24,7 @@ void OpenStaff(CDoc& doc, QWidget* parent, const QString& fullName) {
         return CStaffDlg::ProjectIds{doc.m_Project.ProjectId, doc.m_Project.GrantId};
     });
     dlg.SetProjectLoader([&doc](float costCenter) { doc.LoadProjectOfCostCenter(costCenter); });
+    dlg.SetCommitmentSource([&doc](std::int32_t persId) { return doc.CommitmentOf(persId); });
     platform::RunDialog(dlg);
     // Effort rows written since the last OK or Save may be the current project's: its personnel
     // shows them now, also after Cancel.

@@ -9,9 +9,11 @@
 #include "ComplianceStore.h"
 #include "ComplianceWatch.h"
 #include "EditMerge.h"
+#include "EffortCommitment.h"
 #include "platform/DocView.h"
 
 #include <QDate>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -156,6 +158,25 @@ public:
     // was built). 0 when no project has it.
     int LoadProjectOfCostCenter(float costCenter);
 
+    // Effort commitments (CDocCommitment.cpp): every person's current effort rows, read a few
+    // people at a time after each tree build so that the window never waits long, and kept in step
+    // as efforts are read for the staff record.
+    // Starts reading again for every person of the person table (inactive ones aside).
+    void StartEffortRead();
+    // Reads people's efforts until the budget is spent (at least one person); true while some
+    // remain. A failed read ends the pass: what was read stays, EffortReadFailed tells.
+    bool ContinueEffortRead(std::chrono::milliseconds budget);
+    bool EffortReadDone() const { return m_effortNext >= m_effortQueue.size(); }
+    bool EffortReadFailed() const { return m_effortReadFailed; }
+    int EffortReadCount() const { return static_cast<int>(m_effortNext); }
+    int EffortReadTotal() const { return static_cast<int>(m_effortQueue.size()); }
+    // A person's current effort rows as just read (the full column set): the commitment and the
+    // watch take them up.
+    void NotePersonEfforts(std::int32_t persId, std::vector<store::EffortRow> rows);
+    // The person's commitment from the rows last read for them.
+    Commitment CommitmentOf(std::int32_t persId) const;
+    std::vector<WatchEffort> EffortWatch(const EffortWatchOptions& options) const;
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
@@ -172,6 +193,12 @@ private:
 
     // Each status's projects and their approvals, as the last tree build read them.
     std::map<std::int32_t, std::vector<WatchProject>> m_WatchProjects;
+    CommitmentProjects ProjectsForCommitment() const;
+    // Each person's current effort rows, and the people still to read in this pass.
+    std::map<std::int32_t, std::vector<store::EffortRow>> m_PersonEfforts;
+    std::vector<std::int32_t> m_effortQueue;
+    std::size_t m_effortNext = 0;
+    bool m_effortReadFailed = false;
     bool m_opened = false;
     bool m_stopFill = false;
 };

@@ -25,15 +25,15 @@ bool Listed(const Lapse& lapse, QDate today, int days) {
     return *lapse.DaysLeft(today) <= days;
 }
 
-QString CsvLine(const QStringList& fields) {
+} // namespace
+
+QString WatchCsvLine(const QStringList& fields) {
     QStringList out;
     out.reserve(fields.size());
     for (const QString& f : fields)
         out << CsvField(NeutraliseFormula(f));
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
-
-} // namespace
 
 QString DaysLeftText(const Lapse& lapse, QDate today) {
     const std::optional<qint64> days = lapse.DaysLeft(today);
@@ -129,29 +129,31 @@ WatchCounts CountWatch(const WatchList& watch, QDate today) {
 }
 
 QString WatchSummaryText(const WatchCounts& counts, int days) {
-    return QStringLiteral("%1 expired \u00b7 %2 due in %3 days")
-        .arg(counts.expired)
-        .arg(counts.due)
-        .arg(days);
+    QString text =
+        QStringLiteral("%1 expired \u00b7 %2 due in %3 days").arg(counts.expired).arg(counts.due).arg(days);
+    if (counts.overCommitted > 0)
+        text += QStringLiteral(" \u00b7 %1 over-committed").arg(counts.overCommitted);
+    return text;
 }
 
 QString WatchApprovalsCsv(const std::vector<WatchApproval>& rows, QDate today) {
-    QString out =
-        CsvLine({QStringLiteral("Cost Center"), QStringLiteral("Title"), QStringLiteral("Type"),
-                 QStringLiteral("Approved"), QStringLiteral("Current Until"), QStringLiteral("Days Left")});
+    QString out = WatchCsvLine({QStringLiteral("Cost Center"), QStringLiteral("Title"),
+                                QStringLiteral("Type"), QStringLiteral("Approved"),
+                                QStringLiteral("Current Until"), QStringLiteral("Days Left")});
     for (const WatchApproval& a : rows)
-        out += CsvLine({TreeCostCenterText(a.costCenter), a.title, ApprovalTypeText(a.type), a.date,
-                        LastDayText(a.lapse), DaysLeftText(a.lapse, today)});
+        out += WatchCsvLine({TreeCostCenterText(a.costCenter), a.title, ApprovalTypeText(a.type), a.date,
+                             LastDayText(a.lapse), DaysLeftText(a.lapse, today)});
     return out;
 }
 
 QString WatchTrainingCsv(const std::vector<WatchTraining>& rows, QDate today) {
-    QString out =
-        CsvLine({QStringLiteral("Person"), QStringLiteral("Training"), QStringLiteral("Date"),
-                 QStringLiteral("Current Until"), QStringLiteral("Days Left"), QStringLiteral("Projects")});
+    QString out = WatchCsvLine({QStringLiteral("Person"), QStringLiteral("Training"), QStringLiteral("Date"),
+                                QStringLiteral("Current Until"), QStringLiteral("Days Left"),
+                                QStringLiteral("Projects")});
     for (const WatchTraining& t : rows)
-        out += CsvLine({t.fullName, TrainingText(t.training), t.training.date, LastDayText(t.training.lapse),
-                        DaysLeftText(t.training.lapse, today), t.projects});
+        out +=
+            WatchCsvLine({t.fullName, TrainingText(t.training), t.training.date,
+                          LastDayText(t.training.lapse), DaysLeftText(t.training.lapse, today), t.projects});
     return out;
 }
 

@@ -68,6 +68,7 @@ struct WatchList {
 struct WatchCounts {
     int expired = 0;
     int due = 0;
+    int overCommitted = 0; // people whose efforts add up to more than the Effort tab's threshold
 };
 
 inline constexpr int kWatchDaysDefault = 60;
@@ -90,8 +91,12 @@ WatchList ComputeWatch(const std::map<std::int32_t, std::vector<WatchProject>>& 
                        QDate today);
 
 WatchCounts CountWatch(const WatchList& watch, QDate today);
-// "12 expired · 30 due in 60 days"
+// "12 expired · 30 due in 60 days", and " · 3 over-committed" when there are such people
 QString WatchSummaryText(const WatchCounts& counts, int days);
+
+// One line of a watch table as comma-separated text: fields quoted where needed, formula-like
+// texts neutralised, CR LF at the end.
+QString WatchCsvLine(const QStringList& fields);
 
 // The two tables as comma-separated text, header line first, CR LF line ends, fields quoted and
 // formula-like texts neutralised as in the subject export.

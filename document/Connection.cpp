@@ -102,6 +102,10 @@ void PumpWhileWaiting() {
     --s.pumping;
 }
 
+bool Waiting() {
+    return Now().pumping > 0;
+}
+
 bool ReadAgain(MyADO& session) {
     return Broke(session) && Ensure(session);
 }

@@ -48,6 +48,8 @@ bool Broke(const MyADO& session);
 
 // While a call waits for the server: lets the window paint (no input, no message of ours meanwhile).
 void PumpWhileWaiting();
+// True inside PumpWhileWaiting: a call is under way on the session, so no other may start.
+bool Waiting();
 
 // What happened, in one sentence, for the kind of failure.
 QString What(vellumox::Failure kind);

@@ -337,6 +337,7 @@ void CMainFrame::CreateWatch() {
     connect(m_tree, &CViewTreeProject::BuildFinished, m_watch, [this] {
         m_watch->Hold(false);
         m_watch->ScheduleRecompute();
+        m_watch->StartEffortRead();
     });
     m_watch->Recompute();
 }

@@ -2,12 +2,14 @@
 
 #include "TreeImages.h"
 #include "document/CDoc.h"
+#include "document/Connection.h"
 #include "platform/Clock.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SaveFile.h"
 #include "platform/Settings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +25,10 @@ namespace novarel {
 namespace {
 
 constexpr const char* kDaysSetting = "ComplianceWatchDays";
+constexpr const char* kThresholdSetting = "EffortThreshold";
+constexpr const char* kPendingSetting = "EffortCountPending";
+// How long one slice of the effort read may hold the window.
+constexpr std::chrono::milliseconds kEffortSlice{20};
 
 struct StatusChoice {
     const char* text;
@@ -155,6 +161,49 @@ public:
     }
 };
 
+class WatchEffortModel : public WatchModel<WatchEffort> {
+public:
+    enum Column { ColPerson, ColTotal, ColMonths, ColProjects, ColUnreadable };
+    explicit WatchEffortModel(QObject* parent)
+        : WatchModel({QStringLiteral("Person"), QStringLiteral("Total"), QStringLiteral("Person-Months"),
+                      QStringLiteral("Projects"), QStringLiteral("Unreadable")},
+                     parent) {}
+    void SetWithPending(bool withPending) { m_withPending = withPending; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const WatchEffort* e = At(index);
+        if (!e)
+            return {};
+        if (role == Qt::TextAlignmentRole)
+            return index.column() == ColTotal || index.column() == ColMonths ||
+                           index.column() == ColUnreadable
+                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                       : QVariant();
+        if (role == Qt::ToolTipRole && index.column() == ColProjects)
+            return SharesText(e->commitment, m_withPending)
+                .replace(QStringLiteral("; "), QStringLiteral("\n"));
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (index.column()) {
+        case ColPerson:
+            return e->fullName;
+        case ColTotal:
+            return PercentText(e->total);
+        case ColMonths:
+            return MonthsText(e->total);
+        case ColProjects:
+            return SharesText(e->commitment, m_withPending);
+        case ColUnreadable:
+            return e->commitment.unreadable > 0 ? QString::number(e->commitment.unreadable) : QString();
+        default:
+            return {};
+        }
+    }
+
+private:
+    bool m_withPending = false;
+};
+
 namespace {
 // The column `stretch` takes what the pane gains; the others keep their widths.
 QTableView* MakeTable(QAbstractItemModel* model, const QString& name, std::initializer_list<int> widths,
@@ -224,10 +273,42 @@ CViewComplianceWatch::CViewComplianceWatch(CDoc* doc, QWidget* parent) : QWidget
                                WatchApprovalModel::ColTitle);
     m_trainingView = MakeTable(m_training, QStringLiteral("watchTraining"), {180, 90, 90, 95, 70, 150},
                                WatchTrainingModel::ColProjects);
+    m_effortModel = new WatchEffortModel(this);
+    m_effortView = MakeTable(m_effortModel, QStringLiteral("watchEfforts"), {180, 70, 100, 300, 80},
+                             WatchEffortModel::ColProjects);
+    m_threshold = new QSpinBox;
+    m_threshold->setObjectName(QStringLiteral("effortThreshold"));
+    m_threshold->setRange(1, 1000);
+    m_threshold->setSuffix(QStringLiteral(" %"));
+    m_threshold->setValue(platform::Setting({}, QString::fromLatin1(kThresholdSetting),
+                                            static_cast<int>(kEffortThresholdDefault))
+                              .toInt());
+    m_withPending = new QCheckBox(QStringLiteral("Count &pending projects"));
+    m_withPending->setObjectName(QStringLiteral("effortWithPending"));
+    m_withPending->setChecked(platform::Setting({}, QString::fromLatin1(kPendingSetting), false).toBool());
+    m_effortState = new QLabel;
+    m_effortState->setObjectName(QStringLiteral("effortState"));
+    auto* thresholdLabel = new QLabel(QStringLiteral("Committed &over:"));
+    thresholdLabel->setBuddy(m_threshold);
+    auto* effortBar = new QHBoxLayout;
+    effortBar->setContentsMargins(0, 0, 0, 0);
+    effortBar->addWidget(thresholdLabel);
+    effortBar->addWidget(m_threshold);
+    effortBar->addSpacing(12);
+    effortBar->addWidget(m_withPending);
+    effortBar->addStretch(1);
+    effortBar->addWidget(m_effortState);
+    auto* effortPage = new QWidget;
+    auto* effortLayout = new QVBoxLayout(effortPage);
+    effortLayout->setContentsMargins(4, 4, 4, 4);
+    effortLayout->addLayout(effortBar);
+    effortLayout->addWidget(m_effortView, 1);
+
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("watchTabs"));
     m_tabs->addTab(m_approvalView, QStringLiteral("Approvals"));
     m_tabs->addTab(m_trainingView, QStringLiteral("Training"));
+    m_tabs->addTab(effortPage, QStringLiteral("Effort"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -253,6 +334,20 @@ CViewComplianceWatch::CViewComplianceWatch(CDoc* doc, QWidget* parent) : QWidget
         if (const WatchTraining* t = m_training->At(index))
             emit PersonActivated(t->fullName);
     });
+    connect(m_effortView, &QTableView::activated, this, [this](const QModelIndex& index) {
+        if (const WatchEffort* e = m_effortModel->At(index))
+            emit PersonActivated(e->fullName);
+    });
+    connect(m_threshold, &QSpinBox::valueChanged, this, [this](int percent) {
+        platform::OpenSettings()->setValue(QString::fromLatin1(kThresholdSetting), percent);
+        Recompute();
+    });
+    connect(m_withPending, &QCheckBox::toggled, this, [this](bool on) {
+        platform::OpenSettings()->setValue(QString::fromLatin1(kPendingSetting), on);
+        Recompute();
+    });
+    m_effortRead.setSingleShot(true);
+    connect(&m_effortRead, &QTimer::timeout, this, &CViewComplianceWatch::ContinueEffortRead);
 }
 
 CViewComplianceWatch::~CViewComplianceWatch() = default;
@@ -263,6 +358,59 @@ int CViewComplianceWatch::Days() const {
 
 void CViewComplianceWatch::SetDays(int days) {
     m_days->setValue(days);
+}
+
+int CViewComplianceWatch::EffortThreshold() const {
+    return m_threshold->value();
+}
+
+void CViewComplianceWatch::SetEffortThreshold(int percent) {
+    m_threshold->setValue(percent);
+}
+
+bool CViewComplianceWatch::EffortWithPending() const {
+    return m_withPending->isChecked();
+}
+
+void CViewComplianceWatch::SetEffortWithPending(bool withPending) {
+    m_withPending->setChecked(withPending);
+}
+
+EffortWatchOptions CViewComplianceWatch::EffortOptions() const {
+    return {static_cast<double>(m_threshold->value()), m_withPending->isChecked()};
+}
+
+void CViewComplianceWatch::StartEffortRead() {
+    m_doc->StartEffortRead();
+    ShowEffortTabText();
+    m_effortRead.start(0);
+}
+
+void CViewComplianceWatch::ContinueEffortRead() {
+    // Never while the tree is built or another call waits for the server: the session runs one
+    // call at a time, and this one would start inside the other.
+    if (m_held || connection::Waiting()) {
+        m_effortRead.start(50);
+        return;
+    }
+    if (m_doc->ContinueEffortRead(kEffortSlice))
+        m_effortRead.start(0);
+    ShowEffortTabText();
+}
+
+void CViewComplianceWatch::ShowEffortTabText() {
+    const bool reading = !m_doc->EffortReadDone();
+    m_tabs->setTabText(2, reading ? QStringLiteral("Effort (reading...)")
+                                  : QStringLiteral("Effort (%1)").arg(m_efforts.size()));
+    if (reading)
+        m_effortState->setText(QStringLiteral("Reading efforts: %1 of %2 people")
+                                   .arg(m_doc->EffortReadCount())
+                                   .arg(m_doc->EffortReadTotal()));
+    else if (m_doc->EffortReadFailed())
+        m_effortState->setText(
+            QStringLiteral("Not every person's efforts could be read; Refresh tries again."));
+    else
+        m_effortState->clear();
 }
 
 WatchOptions CViewComplianceWatch::Options() const {
@@ -292,26 +440,34 @@ void CViewComplianceWatch::Recompute() {
     m_list = filtered ? m_doc->Watch(options, today) : std::move(all);
     m_approvals->SetRows(&m_list.approvals, today);
     m_training->SetRows(&m_list.training, today);
+    const EffortWatchOptions effortOptions = EffortOptions();
+    m_efforts = m_doc->EffortWatch(effortOptions);
+    m_counts.overCommitted = static_cast<int>(m_efforts.size());
+    m_effortModel->SetWithPending(effortOptions.withPending);
+    m_effortModel->SetRows(&m_efforts, today);
     m_tabs->setTabText(0, QStringLiteral("Approvals (%1)").arg(m_list.approvals.size()));
     m_tabs->setTabText(1, QStringLiteral("Training (%1)").arg(m_list.training.size()));
+    ShowEffortTabText();
     emit SummaryChanged(SummaryText());
 }
 
 void CViewComplianceWatch::ExportShown() {
     if (m_pending.isActive())
         Recompute(); // a change not yet taken up: the file holds what is true now
-    const bool approvals = m_tabs->currentIndex() == 0;
+    const int tab = m_tabs->currentIndex();
     platform::SaveFileRequest request;
     request.filter = QStringLiteral("Comma Delimited Files (*.csv)|*.csv|All Files (*.*)|*.*||");
     request.defaultExt = QStringLiteral("csv");
-    request.proposedName =
-        approvals ? QStringLiteral("Approvals lapsing.csv") : QStringLiteral("Training lapsing.csv");
+    const QString names[] = {QStringLiteral("Approvals lapsing.csv"), QStringLiteral("Training lapsing.csv"),
+                             QStringLiteral("Effort over %1 percent.csv").arg(m_threshold->value())};
+    request.proposedName = names[std::clamp(tab, 0, 2)];
     const QString path = platform::GetSaveFileName(request);
     if (path.isEmpty())
         return;
     const QDate today = platform::Today();
-    const QString text =
-        approvals ? WatchApprovalsCsv(m_list.approvals, today) : WatchTrainingCsv(m_list.training, today);
+    const QString text = tab == 0   ? WatchApprovalsCsv(m_list.approvals, today)
+                         : tab == 1 ? WatchTrainingCsv(m_list.training, today)
+                                    : WatchEffortCsv(m_efforts, m_withPending->isChecked());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !platform::CommitSaveFile(file))
         platform::MessageBox(QStringLiteral("Error: Can't write output file."));

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "document/ComplianceWatch.h"
+#include "document/EffortCommitment.h"
 
 #include <QTimer>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QSpinBox;
 class QTabWidget;
 class QTableView;
@@ -18,6 +21,7 @@ namespace novarel {
 class CDoc;
 class WatchApprovalModel;
 class WatchTrainingModel;
+class WatchEffortModel;
 
 class CViewComplianceWatch : public QWidget {
     Q_OBJECT
@@ -41,8 +45,19 @@ public:
             m_pending.stop();
     }
 
+    // Reads every person's efforts again, a slice at a time between other events (after each
+    // tree build); the Effort tab follows once all are read.
+    void StartEffortRead();
+    bool EffortReadPending() const { return m_effortRead.isActive(); }
+
     int Days() const;
     void SetDays(int days);
+    // The Effort tab: people over this percent, counting pending projects or not.
+    int EffortThreshold() const;
+    void SetEffortThreshold(int percent);
+    bool EffortWithPending() const;
+    void SetEffortWithPending(bool withPending);
+    const std::vector<WatchEffort>& Efforts() const { return m_efforts; }
     const WatchList& List() const { return m_list; }
     const WatchCounts& Counts() const { return m_counts; }
     QString SummaryText() const;
@@ -58,6 +73,9 @@ signals:
 
 private:
     WatchOptions Options() const;
+    EffortWatchOptions EffortOptions() const;
+    void ContinueEffortRead();
+    void ShowEffortTabText();
 
     CDoc* m_doc;
     QSpinBox* m_days = nullptr;
@@ -67,9 +85,16 @@ private:
     QTableView* m_approvalView = nullptr;
     QTableView* m_trainingView = nullptr;
     QPushButton* m_export = nullptr;
+    QTableView* m_effortView = nullptr;
+    QSpinBox* m_threshold = nullptr;
+    QCheckBox* m_withPending = nullptr;
+    QLabel* m_effortState = nullptr;
     WatchApprovalModel* m_approvals = nullptr;
     WatchTrainingModel* m_training = nullptr;
+    WatchEffortModel* m_effortModel = nullptr;
     WatchList m_list;
+    std::vector<WatchEffort> m_efforts;
+    QTimer m_effortRead;
     WatchCounts m_counts;
     QTimer m_pending;
     bool m_held = false;

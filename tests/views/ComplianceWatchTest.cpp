@@ -4,6 +4,7 @@
 #include "app/DoveFixture.h"
 #include "app/LoginScript.h"
 #include "dialogs/CStaffDlg.h"
+#include "dialogs/Staff.h"
 #include "document/CDoc.h"
 #include "guimain/FileSizeLimit.h"
 #include "guimain/QtPrinters.h"
@@ -21,11 +22,13 @@
 #include "views/TreeImages.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -267,6 +270,88 @@ TEST_F(WatchTest, DoubleClickOpensTheProjectOrThePerson) {
     EXPECT_EQ(opened, "Jones");
 }
 
+TEST_F(WatchTest, EffortTabListsWhoIsOverCommittedAndFollowsAnEffortAddedInTheStaffRecord) {
+    const auto id = [this](const std::string& sql) { return fixture::Query(admin, sql).toInt(); };
+    const auto p812 = id("SELECT ProjectId AS v FROM projects WHERE CC = 812");
+    const auto p913 = id("SELECT ProjectId AS v FROM projects WHERE CC = 913");
+    const auto p100 = id("SELECT ProjectId AS v FROM projects WHERE CC = 100"); // Clinical
+    const auto pending = fixture::AddProject(admin, {300, 3, "Lee, Chris", "Pending grant"});
+    const auto closed = fixture::AddProject(admin, {400, 1, "Lee, Chris", "Closed study"});
+    const auto smith = id("SELECT PersId AS v FROM pers WHERE Lastname = 'Smith'");
+    const auto jones = id("SELECT PersId AS v FROM pers WHERE Lastname = 'Jones'");
+    const auto lee = id("SELECT PersId AS v FROM pers WHERE Lastname = 'Lee'");
+    fixture::AddEffort(admin, p812, smith, "Smith", "60", "PI"); // exactly 100: not listed
+    fixture::AddEffort(admin, p913, smith, "Smith", "40", "Key Personnel");
+    fixture::AddEffort(admin, p812, jones, "Jones", "50", "Key Personnel"); // 100.5
+    fixture::AddEffort(admin, p100, jones, "Jones", "50.5 IK", "Key Personnel");
+    fixture::AddEffort(admin, p812, lee, "Lee", "90", "Key Personnel"); // 90, 120 with pending
+    fixture::AddEffort(admin, p913, lee, "Lee", "TBD", "Key Personnel");
+    fixture::AddEffort(admin, pending, lee, "Lee", "30", "PI");
+    fixture::AddEffort(admin, closed, lee, "Lee", "80", "PI");
+    frame->Action(CMainFrame::ID_REFRESH)->trigger();
+    // The efforts are read a slice at a time after the build; the tab follows once all are read.
+    const auto settled = [this] {
+        return QTest::qWaitFor([this] { return !watch->EffortReadPending() && !watch->RecomputePending(); },
+                               30000);
+    };
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(Column("watchEfforts", 0), QStringList{"Jones, Bea"});
+    EXPECT_EQ(Column("watchEfforts", 1), QStringList{"100.5 %"});
+    EXPECT_EQ(Column("watchEfforts", 2), QStringList{"12.1"});
+    EXPECT_EQ(Column("watchEfforts", 3), QStringList{"100: 50.5 % IK; 812: 50 %"});
+    EXPECT_EQ(frame->WatchSummary()->text(),
+              QString::fromUtf8("2 expired \u00b7 2 due in 60 days \u00b7 1 over-committed"));
+
+    Child<QCheckBox>(*watch, "effortWithPending").setChecked(true);
+    EXPECT_EQ(Column("watchEfforts", 0), (QStringList{"Lee, Chris", "Jones, Bea"}));
+    EXPECT_EQ(Column("watchEfforts", 1), (QStringList{"120 %", "100.5 %"}));
+    EXPECT_EQ(Column("watchEfforts", 3).first(), "812: 90 %; 913: TBD (unreadable); 300: 30 % (pending)");
+    EXPECT_EQ(Column("watchEfforts", 4), (QStringList{"1", ""}));
+    EXPECT_TRUE(platform::Setting({}, "EffortCountPending").toBool());
+    Child<QSpinBox>(*watch, "effortThreshold").setValue(110);
+    EXPECT_EQ(Column("watchEfforts", 0), QStringList{"Lee, Chris"});
+    EXPECT_EQ(platform::Setting({}, "EffortThreshold").toInt(), 110);
+    CViewComplianceWatch another(doc);
+    EXPECT_EQ(another.EffortThreshold(), 110);
+    EXPECT_TRUE(another.EffortWithPending());
+    Child<QSpinBox>(*watch, "effortThreshold").setValue(100);
+    Child<QCheckBox>(*watch, "effortWithPending").setChecked(false);
+
+    // Smith gets 5 more on 913 in the staff record: 105, listed while the record is still open.
+    platform::ScopedDialogScript script;
+    script->When("CPercentEffortDlg", [](QDialog& d) {
+        QComboBox& box = Child<QComboBox>(d, "costCenterCombo");
+        box.lineEdit()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i <= box.count() && box.currentText() != "913"; ++i)
+            QTest::keyClick(box.lineEdit(), Qt::Key_Down);
+        ASSERT_EQ(box.currentText(), "913");
+        test::Type(d, "percentEdit", "5");
+        test::Press(d, QDialogButtonBox::Ok);
+    });
+    QString before, after;
+    QStringList listed;
+    script->When("CStaffDlg", [&](QDialog& d) {
+        before = Child<QLabel>(d, "commitmentLabel").text();
+        test::Click(d, "addButton");
+        after = Child<QLabel>(d, "commitmentLabel").text();
+        EXPECT_TRUE(settled());
+        listed = Column("watchEfforts", 0);
+        test::Press(d, QDialogButtonBox::Cancel);
+    });
+    OpenStaff(*doc, frame, "Smith, Anna");
+    EXPECT_EQ(script->Opened(), (QStringList{"CStaffDlg", "CPercentEffortDlg"}));
+    EXPECT_TRUE(before.contains("Current: 100 % (12.0 person-months)")) << before.toStdString();
+    EXPECT_FALSE(before.contains("over 100")) << before.toStdString();
+    EXPECT_TRUE(after.contains("Current: 105 % (12.6 person-months) — over 100 %")) << after.toStdString();
+    EXPECT_EQ(listed, (QStringList{"Smith, Anna", "Jones, Bea"}));
+
+    // A double-click on a row opens that person's record.
+    QString opened;
+    script->When("CStaffDlg", [&opened](QDialog& d) { opened = static_cast<CStaffDlg&>(d).LastName(); });
+    DoubleClick("watchEfforts", Row("watchEfforts", 0, "Jones, Bea"));
+    EXPECT_EQ(opened, "Jones");
+}
+
 TEST_F(WatchTest, TreeFilterFindsByCostCenterTitleAndInvestigator) {
     struct Case {
         const char* typed;
@@ -376,6 +461,26 @@ TEST(WatchScreenshot, MainWindowWithTheWatchOnDemoData) {
     QTest::qWait(20);
     EXPECT_EQ(novarel::test::LayoutFaults(*frame->Watch()), QStringList{});
     EXPECT_TRUE(novarel::test::SaveScreenshot(*frame->Watch(), "compliance_watch_training"));
+
+    // The Effort tab once every person's efforts are read, and the staff record of the person most
+    // over-committed, with the picture of their shares.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !frame->Watch()->EffortReadPending() && !frame->Watch()->RecomputePending(); }, 30000));
+    ASSERT_GT(frame->Watch()->Efforts().size(), 0u);
+    Child<QTabWidget>(*frame->Watch(), "watchTabs").setCurrentIndex(2);
+    QTest::qWait(20);
+    EXPECT_EQ(novarel::test::LayoutFaults(*frame->Watch()), QStringList{});
+    EXPECT_TRUE(novarel::test::SaveScreenshot(*frame->Watch(), "compliance_watch_effort"));
+    platform::ScopedDialogScript script;
+    script->When("CStaffDlg", [](QDialog& d) {
+        d.show();
+        QTest::qWait(20);
+        EXPECT_EQ(novarel::test::LayoutFaults(d), QStringList{});
+        EXPECT_TRUE(novarel::test::SaveScreenshot(d, "staff_dialog_commitment"));
+        test::Press(d, QDialogButtonBox::Cancel);
+    });
+    OpenStaff(*app.Doc(), frame, frame->Watch()->Efforts().front().fullName);
+    EXPECT_EQ(script->Opened(), QStringList{"CStaffDlg"});
 }
 
 // The tree sizes its column by the rows in view, which keeps a keystroke in the filter cheap at
