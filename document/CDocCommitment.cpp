@@ -3,6 +3,7 @@
 #include "CDoc.h"
 
 #include <QElapsedTimer>
+#include <vellumox/Session.h>
 
 namespace novarel {
 
@@ -20,6 +21,9 @@ void CDoc::StartEffortRead() {
 bool CDoc::ContinueEffortRead(std::chrono::milliseconds budget) {
     QElapsedTimer spent;
     spent.start();
+    // One read transaction for the slice rather than one per call; it ends before the slice does,
+    // so that nothing else ever runs inside it.
+    const vellumox::ReadSnapshot snapshot(m_ADO);
     bool changed = false;
     while (!EffortReadDone()) {
         const std::int32_t persId = m_effortQueue[m_effortNext];

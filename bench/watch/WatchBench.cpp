@@ -153,20 +153,30 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     int projects = 10000;
     int runs = 7;
+    bool postgres = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--projects" && i + 1 < argc)
             projects = std::atoi(argv[++i]);
         else if (a == "--runs" && i + 1 < argc)
             runs = std::max(3, std::atoi(argv[++i]));
+        else if (a == "--postgres")
+            postgres = true;
         else {
-            std::fprintf(stderr, "usage: watch_bench [--projects N] [--runs R]\n");
+            std::fprintf(stderr, "usage: watch_bench [--projects N] [--runs R] [--postgres]\n");
             return 2;
         }
     }
 
     QTemporaryDir folder;
-    const Target target = MakeEmbedded(folder.path().toStdString(), projects);
+    std::unique_ptr<PgCluster> cluster;
+    if (postgres) {
+        cluster = std::make_unique<PgCluster>(folder.filePath("pg").toStdString());
+        if (!cluster->Started())
+            Fail("the PostgreSQL cluster did not start");
+    }
+    const Target target =
+        postgres ? MakePostgres(*cluster, projects) : MakeEmbedded(folder.path().toStdString(), projects);
 
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
@@ -218,11 +228,42 @@ int main(int argc, char** argv) {
 
     // What one keystroke types: a title fragment letter by letter, then erased.
     const QString typed = QStringLiteral("asthma");
-    std::vector<double> refresh, compute, repaint, keystroke;
+    std::vector<double> refresh, compute, repaint, keystroke, effort;
+    const int activePersons = Count(plain, "SELECT count(*) AS n FROM pers WHERE Status <> 1");
+    int effortCalls = 0;
+    auto effortOptions = vellumox::GetOptions(doc->m_ADO);
+    const auto countTree = effortOptions.trace;
+    effortOptions.trace = [&effortCalls, countTree](const std::string& command, std::size_t n) {
+        if (command == "uspLoadPEbyPersId")
+            ++effortCalls;
+        if (countTree)
+            countTree(command, n);
+    };
+    vellumox::SetOptions(doc->m_ADO, effortOptions);
+    // Every person's efforts, read a slice at a time as the window does after a build, and the
+    // Effort tab worked out from them.
+    auto readEfforts = [&] {
+        effortCalls = 0;
+        watch->StartEffortRead();
+        while (watch->EffortReadPending())
+            QCoreApplication::processEvents();
+        watch->Recompute();
+    };
+    auto checkEfforts = [&] {
+        if (!doc->EffortReadDone() || doc->EffortReadFailed() || doc->EffortReadCount() != activePersons ||
+            effortCalls != activePersons || counts.reports != 0 || !messages->Messages().empty())
+            Fail("the effort read: " + std::to_string(doc->EffortReadCount()) + " of " +
+                 std::to_string(activePersons) + " persons, " + std::to_string(effortCalls) + " calls, " +
+                 std::to_string(counts.reports) + " session reports");
+        if (watch->Efforts().empty())
+            Fail("nobody over 100 % on the demo data");
+    };
     std::vector<std::vector<double>> byKey(static_cast<std::size_t>(typed.size() * 2));
     for (int r = 0; r < runs; ++r) {
         refresh.push_back(Millis([&] { doc->OnRefresh(); }));
         checkRefresh("a Refresh");
+        effort.push_back(Millis(readEfforts));
+        checkEfforts();
         compute.push_back(Millis([&] {
             watch->Recompute();
             watch->repaint();
@@ -248,14 +289,18 @@ int main(int argc, char** argv) {
         if (ShownProjects(tree) != all)
             Fail("an empty filter hides projects");
     }
-    std::printf("embedded, %d projects, %d runs alternated; medians [min, max]\n", all, runs);
+    std::printf("%s, %d projects, %d runs alternated; medians [min, max]\n", target.engine.c_str(), all,
+                runs);
     std::printf("watch: %zu approvals, %zu training rows listed\n", watch->List().approvals.size(),
                 watch->List().training.size());
     std::printf("each Refresh checked: %d projects in %zu status nodes (%d without approvals), %d IRB and %d "
                 "IACUC approval rows read, %d persons\n",
                 expected.total, expected.projects.size(), expected.withoutApprovals, expected.irbRows,
                 expected.iacucRows, expected.persons);
+    std::printf("effort: %d persons read in each pass, %zu over 100 %%\n", activePersons,
+                watch->Efforts().size());
     Print("watch, compute and show", Summarize(compute), Summarize(refresh), "Refresh (tree build)");
+    Print("Effort tab, read and show", Summarize(effort), Summarize(refresh), "Refresh (tree build)");
     Print("filter, one keystroke", Summarize(keystroke), Summarize(repaint), "tree repaint alone");
     std::printf("each keystroke, median ms:");
     for (std::size_t k = 0; k < byKey.size(); ++k) {

@@ -3,6 +3,7 @@
 #include "app/CNovarelApp.h"
 #include "app/DoveFixture.h"
 #include "app/LoginScript.h"
+#include "app/Settle.h"
 #include "dialogs/CIrbDlg.h"
 #include "dialogs/CIrbListDlg.h"
 #include "document/CDoc.h"
@@ -69,6 +70,7 @@ protected:
         platform::ScopedDialogScript login;
         fixture::ScriptLogin(*login, dove);
         ASSERT_TRUE(app.InitInstance());
+        test::SettleBackgroundReads(app); // the calls recorded are the test's own
         doc = app.Doc();
         auto options = vellumox::GetOptions(doc->m_ADO);
         options.trace = [this](const std::string& command, std::size_t n) { calls.push_back({command, n}); };

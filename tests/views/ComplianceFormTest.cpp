@@ -4,6 +4,7 @@
 #include "app/CNovarelApp.h"
 #include "app/DoveFixture.h"
 #include "app/LoginScript.h"
+#include "app/Settle.h"
 #include "document/CDoc.h"
 #include "guimain/QtPrinters.h"
 #include "guimain/Screenshot.h"
@@ -68,6 +69,7 @@ protected:
         platform::ScopedDialogScript login;
         fixture::ScriptLogin(*login, dove);
         ASSERT_TRUE(app.InitInstance());
+        test::SettleBackgroundReads(app); // the calls recorded are the test's own
         doc = app.Doc();
         form = app.MainFrame()->ComplianceForm();
         app.MainFrame()->TabWindow()->setCurrentWidget(form);
