@@ -180,6 +180,11 @@ int main(int argc, char** argv) {
 
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
+    if (postgres) {
+        auto driver = vellumox::GetOptions(doc->m_ADO);
+        driver.odbcDriver = "PostgreSQL Unicode";
+        vellumox::SetOptions(doc->m_ADO, driver);
+    }
     // Any report of the session fails the run: every timed call must have succeeded. The calls
     // are counted as they go out.
     bench::TreeCallCounts counts;
