@@ -28,16 +28,8 @@ CommitmentBar::CommitmentBar(QWidget* parent) : QWidget(parent) {
 void CommitmentBar::SetCommitment(const Commitment& commitment) {
     m_commitment = commitment;
     QStringList tips;
-    for (const CommitmentShare& s : m_commitment.shares) {
-        QString tip =
-            TreeCostCenterText(s.costCenter) + QStringLiteral(" — ") + s.title + QStringLiteral(": ");
-        tip += s.reading.readable ? PercentText(s.reading.percent) +
-                                        (s.reading.inKind ? QStringLiteral(" in kind") : QString())
-                                  : QStringLiteral("\"%1\" unreadable").arg(s.text);
-        if (s.kind == CommitmentKind::Pending)
-            tip += QStringLiteral(" (pending)");
-        tips << tip;
-    }
+    for (const CommitmentShare& s : m_commitment.shares)
+        tips << ShareText(s) + QStringLiteral(" — ") + s.title;
     setToolTip(tips.join(QLatin1Char('\n')));
     update();
 }

@@ -136,21 +136,23 @@ ComputeEffortWatch(const std::map<std::int32_t, std::vector<store::EffortRow>>& 
     return rows;
 }
 
+QString ShareText(const CommitmentShare& s) {
+    QString text = TreeCostCenterText(s.costCenter) + QStringLiteral(": ");
+    if (!s.reading.readable)
+        text += s.text.trimmed().isEmpty() ? QStringLiteral("no effort given")
+                                           : s.text.trimmed() + QStringLiteral(" (unreadable)");
+    else
+        text += PercentText(s.reading.percent) + (s.reading.inKind ? QStringLiteral(" IK") : QString());
+    if (s.kind == CommitmentKind::Pending)
+        text += QStringLiteral(" (pending)");
+    return text;
+}
+
 QString SharesText(const Commitment& commitment, bool withPending) {
     QStringList parts;
-    for (const CommitmentShare& s : commitment.shares) {
-        if (s.kind == CommitmentKind::Pending && !withPending)
-            continue;
-        QString part = TreeCostCenterText(s.costCenter) + QStringLiteral(": ");
-        if (!s.reading.readable)
-            part += (s.text.trimmed().isEmpty() ? QStringLiteral("no effort given")
-                                                : s.text.trimmed() + QStringLiteral(" (unreadable)"));
-        else
-            part += PercentText(s.reading.percent) + (s.reading.inKind ? QStringLiteral(" IK") : QString());
-        if (s.kind == CommitmentKind::Pending)
-            part += QStringLiteral(" (pending)");
-        parts << part;
-    }
+    for (const CommitmentShare& s : commitment.shares)
+        if (s.kind != CommitmentKind::Pending || withPending)
+            parts << ShareText(s);
     return parts.join(QStringLiteral("; "));
 }
 

@@ -91,8 +91,9 @@ ComputeEffortWatch(const std::map<std::int32_t, std::vector<store::EffortRow>>& 
                    const std::map<std::int32_t, CPersonRec>& persons, const CommitmentProjects& projects,
                    const EffortWatchOptions& options);
 
-// "5021: 60 %; 5133: 45 %; 6001: 5 % IK; 6100: TBD (unreadable)"; pending shares only when asked,
-// marked "(pending)".
+// One share as the lists show it: "6001: 5 % IK", "6100: TBD (unreadable)", "300: 20 % (pending)".
+QString ShareText(const CommitmentShare& share);
+// The shares joined by "; " ("5021: 60 %; 5133: 45 %"); pending ones only when asked.
 QString SharesText(const Commitment& commitment, bool withPending);
 
 // The Effort table as comma-separated text, header line first.

@@ -320,11 +320,7 @@ TEST_F(WatchTest, EffortTabListsWhoIsOverCommittedAndFollowsAnEffortAddedInTheSt
     // Smith gets 5 more on 913 in the staff record: 105, listed while the record is still open.
     platform::ScopedDialogScript script;
     script->When("CPercentEffortDlg", [](QDialog& d) {
-        QComboBox& box = Child<QComboBox>(d, "costCenterCombo");
-        box.lineEdit()->setFocus(Qt::OtherFocusReason);
-        for (int i = 0; i <= box.count() && box.currentText() != "913"; ++i)
-            QTest::keyClick(box.lineEdit(), Qt::Key_Down);
-        ASSERT_EQ(box.currentText(), "913");
+        test::ChooseFromList(Child<QComboBox>(d, "costCenterCombo"), "913");
         test::Type(d, "percentEdit", "5");
         test::Press(d, QDialogButtonBox::Ok);
     });
