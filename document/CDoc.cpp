@@ -30,6 +30,7 @@ int CDoc::IsDateCurrent(const QString& date, int years) {
 }
 
 bool CDoc::SignIn(const QString& server, const QString& user, const QString& password) {
+    m_treeByStatus = vellumox::Offered::Unknown; // another database may offer other procedures
     return m_ADO.SetDataSource(server.toStdString(), user.toStdString(), password.toStdString(), "Dove") != 0;
 }
 

@@ -135,6 +135,24 @@ Loaded<std::vector<TreeApprovalRow>> ApprovalsOfProject(MyADO& ado, std::int32_t
     return Loaded<std::vector<TreeApprovalRow>>::Found(std::move(rows));
 }
 
+Loaded<std::vector<StatusTreeRow>> TreeOfStatus(MyADO& ado, std::int32_t status) {
+    DbCall call(ado);
+    call.Int("@status", status);
+    if (!call.Run(kTreeOfStatus))
+        return Loaded<std::vector<StatusTreeRow>>::Failed();
+    std::vector<StatusTreeRow> rows;
+    // A project's rows come together: one per approval, or one without an approval.
+    for (; call.HasRow(); call.Next()) {
+        const std::int32_t projectId = call.Int("ProjectId");
+        if (rows.empty() || rows.back().project.projectId != projectId)
+            rows.push_back(
+                {{projectId, call.Float("CC"), call.Text("PIName"), call.Text("ProjectTitle")}, {}});
+        if (call.Int("HasApproval") != 0)
+            rows.back().approvals.push_back({call.Int("Type"), call.Text("ApprovalDate"), call.Text("Name")});
+    }
+    return Loaded<std::vector<StatusTreeRow>>::Found(std::move(rows));
+}
+
 namespace {
 
 // The id of the grant just written: the procedure returns it; a database whose procedure returns

@@ -194,6 +194,12 @@ Target MakePostgres(const PgCluster& cluster, int projects) {
     return t;
 }
 
+std::string TreeCallCounts::Text() const {
+    return std::to_string(reports) + " reports, " + std::to_string(treeCalls) + " calls by status, " +
+           std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
+           " approval calls";
+}
+
 void CountTreeCalls(MyADO& session, TreeCallCounts& counts) {
     auto options = vellumox::GetOptions(session);
     options.reporter = [&counts](const std::string& text) {
@@ -205,6 +211,8 @@ void CountTreeCalls(MyADO& session, TreeCallCounts& counts) {
             ++counts.statusCalls;
         else if (command == "uspGetCertApprovalbyProjectId")
             ++counts.approvalCalls;
+        else if (command == "uspGetTreebyStatus")
+            ++counts.treeCalls;
     };
     vellumox::SetOptions(session, options);
 }

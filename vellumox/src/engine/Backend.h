@@ -116,6 +116,10 @@ public:
     virtual std::shared_ptr<const ResultRows> Execute(CommandKind kind, const std::string& text,
                                                       const std::vector<BoundValue>& params,
                                                       std::vector<ProviderError>& errors) = 0;
+    // Whether the database offers a procedure of that name that the session may run
+    // (vellumox::OffersProcedure). Throws ComError, with the provider errors appended, when the
+    // question fails.
+    virtual bool OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) = 0;
     // A read snapshot (vellumox::ReadSnapshot): the commands until EndSnapshot read the database
     // as it was when it began, and a command that would write is refused. Begin returns false
     // when the engine has no such transaction (nothing begun) and throws ComError (with the
