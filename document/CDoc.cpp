@@ -5,6 +5,7 @@
 #include "DbCall.h"
 #include "ProjectStore.h"
 #include "fields/FieldRules.h"
+#include "platform/Memory.h"
 #include "platform/MessageService.h"
 #include "platform/WaitCursor.h"
 
@@ -17,7 +18,11 @@ namespace {
 constexpr const char* kWriteFailed = "Write Failed on Project!";
 }
 
-CDoc::CDoc() = default;
+CDoc::CDoc() {
+    // A tree or person table read in one call is one large result: its memory goes back once it is
+    // in the records.
+    platform::ReturnLargeBlocksAtOnce();
+}
 
 CDoc::~CDoc() {
     ClearProjectPersons();

@@ -4,6 +4,7 @@
 #include "Connection.h"
 #include "ProjectStore.h"
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 
 #include <cmath>
 #include <vellumox/Session.h>
@@ -17,10 +18,17 @@ constexpr int kProgressEvery = 64;
 
 CDoc::TreeRead::TreeRead(CDoc& doc) : m_snapshot(std::make_unique<vellumox::ReadSnapshot>(doc.m_ADO)) {}
 
-CDoc::TreeRead::~TreeRead() = default;
+CDoc::TreeRead::~TreeRead() {
+    End();
+}
 
 void CDoc::TreeRead::End() {
+    if (!m_snapshot)
+        return;
     m_snapshot.reset();
+    // What the build read is in the tree's items now: the rows and the driver's copies of them go
+    // back to the system instead of staying with the process for as long as it runs.
+    platform::ReleaseFreedMemory();
 }
 
 namespace {

@@ -81,7 +81,9 @@ Loaded<std::vector<CEffortRec>> LoadProjectPersons(MyADO& ado, std::int32_t proj
 }
 
 Loaded<std::vector<CPersonRec>> LoadPersons(MyADO& ado) {
-    DbCall call(ado);
+    // Every person: read on a copy of the session, as TreeOfStatus reads a status.
+    MyADO reader(ado);
+    DbCall call(reader);
     call.Int("@status", 4);
     if (!call.Run("uspLoadPers"))
         return Loaded<std::vector<CPersonRec>>::Failed();
@@ -136,7 +138,11 @@ Loaded<std::vector<TreeApprovalRow>> ApprovalsOfProject(MyADO& ado, std::int32_t
 }
 
 Loaded<std::vector<StatusTreeRow>> TreeOfStatus(MyADO& ado, std::int32_t status) {
-    DbCall call(ado);
+    // Read on a copy of the session (its connection, command and settings; copies have a current
+    // result of their own): the rows of a whole status go with the copy once they are in the records,
+    // instead of staying the session's current result, and its memory, until the session's next call.
+    MyADO reader(ado);
+    DbCall call(reader);
     call.Int("@status", status);
     if (!call.Run(kTreeOfStatus))
         return Loaded<std::vector<StatusTreeRow>>::Failed();

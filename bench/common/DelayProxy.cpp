@@ -42,7 +42,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // a writer that sends the chunks in the order they came, each at its time.
 class Pipe {
 public:
-    Pipe(int from, int to, std::chrono::microseconds delay, std::atomic<std::uint64_t>& bytes,
+    Pipe(int from, int to, const std::atomic<long>& delay, std::atomic<std::uint64_t>& bytes,
          std::atomic<int>& errors)
         : m_from(from), m_to(to), m_delay(delay), m_bytes(bytes), m_errors(errors) {
         m_reader = std::thread([this] { Read(); });
@@ -75,9 +75,10 @@ private:
                 continue;
             if (n <= 0)
                 break;
-            Push({Clock::now() + m_delay, std::string(buffer, static_cast<std::size_t>(n))});
+            Push({Clock::now() + std::chrono::microseconds(m_delay.load()),
+                  std::string(buffer, static_cast<std::size_t>(n))});
         }
-        Push({Clock::now() + m_delay, {}});
+        Push({Clock::now() + std::chrono::microseconds(m_delay.load()), {}});
     }
 
     void Write() {
@@ -113,7 +114,7 @@ private:
     }
 
     int m_from, m_to;
-    std::chrono::microseconds m_delay;
+    const std::atomic<long>& m_delay;
     std::atomic<std::uint64_t>& m_bytes;
     std::atomic<int>& m_errors;
     std::mutex m_mutex;
@@ -144,7 +145,7 @@ int PortOf(const std::string& server) {
 }
 
 DelayProxy::DelayProxy(int targetPort, std::chrono::microseconds oneWay)
-    : m_oneWay(oneWay), m_targetPort(targetPort) {
+    : m_oneWay(oneWay.count()), m_targetPort(targetPort) {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -27,7 +27,10 @@ public:
     DelayProxy& operator=(const DelayProxy&) = delete;
 
     std::string Server() const; // "127.0.0.1:port", as the sign-in's server field takes it
-    std::chrono::microseconds OneWay() const { return m_oneWay; }
+    std::chrono::microseconds OneWay() const { return std::chrono::microseconds(m_oneWay.load()); }
+    // The delay of the chunks read from now on (a benchmark sets it once it knows what forwarding
+    // alone costs, so that a round trip gains what it asked for).
+    void SetOneWay(std::chrono::microseconds oneWay) { m_oneWay = oneWay.count(); }
 
     // What went through so far: connections accepted and bytes passed on towards the server and
     // back. A benchmark checks them to know that its sessions really went through the proxy.
@@ -41,7 +44,7 @@ private:
     struct Link;
     void Accept();
 
-    std::chrono::microseconds m_oneWay;
+    std::atomic<long> m_oneWay;
     int m_targetPort;
     int m_listen = -1;
     int m_stop[2] = {-1, -1}; // wakes the accepting thread

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -51,9 +52,11 @@ double RoundTripMs(MyADO& session, int count) {
     return Summarize(ms).median;
 }
 
-// The proxy adds what it should: a round trip through it takes at least the added time more than
-// one straight to the server (measured alternately, so that load changes hit both alike).
-void CheckProxy(const Target& direct, const DelayProxy& proxy, double roundTripMs) {
+// Sets the proxy's delay so that a round trip through it takes `roundTripMs` longer than one straight
+// to the server, forwarding included (its threads cost something of their own), and checks that it
+// does: measured alternately, so that a change of the machine's load hits both alike. Returns the
+// round trip it adds.
+double CalibrateProxy(const Target& direct, DelayProxy& proxy, double roundTripMs) {
     vellumox::Options options;
     options.odbcDriver = "PostgreSQL Unicode";
     MyADO straight, through;
@@ -62,14 +65,32 @@ void CheckProxy(const Target& direct, const DelayProxy& proxy, double roundTripM
     if (straight.SetDataSource(direct.server, direct.user, direct.password, "Dove") != 1 ||
         through.SetDataSource(proxy.Server(), direct.user, direct.password, "Dove") != 1)
         Fail("cannot sign in straight and through the proxy");
-    std::vector<double> added;
-    for (int i = 0; i < 5; ++i)
-        added.push_back(RoundTripMs(through, 20) - RoundTripMs(straight, 20));
-    const double median = Summarize(added).median;
-    std::printf("  proxy check: a round trip through it takes %.3f ms more than straight (%.3f ms added)\n",
-                median, roundTripMs);
-    if (median < 0.9 * roundTripMs || median > roundTripMs + 5)
+    const auto added = [&] {
+        std::vector<double> ms;
+        for (int i = 0; i < 7; ++i)
+            ms.push_back(RoundTripMs(through, 25) - RoundTripMs(straight, 25));
+        return Summarize(ms).median;
+    };
+    proxy.SetOneWay(std::chrono::microseconds(0));
+    const double forwarding = std::max(0.0, added());
+    // Waking for a chunk's time costs something too: the delay is corrected a few times towards what
+    // a round trip should gain.
+    double oneWayMs = std::max(0.0, roundTripMs - forwarding) / 2;
+    double now = 0;
+    for (int step = 0; step < 4; ++step) {
+        proxy.SetOneWay(std::chrono::microseconds(static_cast<long>(oneWayMs * 1000)));
+        now = added();
+        if (std::abs(now - roundTripMs) <= 0.05 * roundTripMs)
+            break;
+        oneWayMs = std::max(0.0, oneWayMs + (roundTripMs - now) / 2);
+    }
+    std::printf(
+        "  proxy: forwarding alone adds %.3f ms a round trip; with %.3f ms each way a round trip takes "
+        "%.3f ms longer than straight (asked: %.3f ms)\n",
+        forwarding, oneWayMs, now, roundTripMs);
+    if (now < 0.9 * roundTripMs || now > 2 * roundTripMs + 0.5)
         Fail("the proxy does not add the round trip it should");
+    return now;
 }
 
 struct Figures {
@@ -178,6 +199,7 @@ int main(int argc, char** argv) {
                     "bare sign-in+read", "steady bef", "steady aft");
     std::printf("\n%-10s %7s %24s %24s %24s %7s %7s\n", "", "", "", "", "", "before", "joined");
     std::map<std::string, std::vector<Figures>> bySetting;
+    std::map<std::string, std::vector<double>> roundTripsSeen; // what the proxy added, measured
     std::vector<std::string> order;
     auto print = [&](const std::string& name, const Figures& f) {
         std::printf("%-10s %7d %24s %24s %24s %7.3f %7.2f", name.c_str(), f.projects,
@@ -204,12 +226,13 @@ int main(int argc, char** argv) {
         const Target t = MakePostgres(cluster, n);
         print("loopback", Measure(t, t.server, runs, signin, config.path().toStdString()));
         for (double ms : roundTrips) {
-            DelayProxy proxy(PortOf(t.server), std::chrono::microseconds(static_cast<long>(ms * 500)));
-            CheckProxy(t, proxy, ms);
+            DelayProxy proxy(PortOf(t.server), std::chrono::microseconds(0));
+            const double added = CalibrateProxy(t, proxy, ms);
             const int connections = proxy.Connections();
             const std::uint64_t bytes = proxy.BytesToServer() + proxy.BytesToClient();
             char name[32];
             std::snprintf(name, sizeof name, "+%g ms", ms);
+            roundTripsSeen[name].push_back(added);
             const Figures f = Measure(t, proxy.Server(), runs, signin, config.path().toStdString());
             // Every child signed in through the proxy (two sessions for a Refresh child, one or two
             // for a sign-in child) and it passed their traffic on without a fault.
@@ -221,6 +244,12 @@ int main(int argc, char** argv) {
                      std::to_string(proxy.Errors()) + " forwarding errors");
             print(name, f);
         }
+    }
+    for (const auto& [name, added] : roundTripsSeen) {
+        std::printf("%s: the proxy added", name.c_str());
+        for (double ms : added)
+            std::printf(" %.3f ms", ms);
+        std::printf(" a round trip (one figure per size)\n");
     }
     std::printf("growth from the smallest to the largest size (median after / median after):\n");
     for (const std::string& name : order) {

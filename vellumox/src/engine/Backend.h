@@ -79,8 +79,13 @@ private:
 // of a session, whose current result is read while the next call runs.
 class RowsPool {
 public:
+    // Rows of more cells than this are not kept for the next result.
+    static constexpr std::size_t kKeptCells = 16384;
     // Rows that no one else holds, started for filling (their columns are the caller's to set).
     std::shared_ptr<ResultRows> Take();
+    // After rows taken here were filled: rows too large to keep are left to their readers alone and
+    // go when they do.
+    void Done(const std::shared_ptr<ResultRows>& rows);
 
 private:
     std::shared_ptr<ResultRows> m_slots[2];

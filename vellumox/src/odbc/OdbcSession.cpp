@@ -324,6 +324,7 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
     if (rc != SQL_NO_DATA)
         Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
     rows->Finish();
+    m_rows.Done(rows);
     return rows;
 }
 

@@ -515,8 +515,10 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
             for (int c = 0; c < columns; ++c)
                 ReadCell(handle, c, rows->NextCell());
         }
-        if (rows)
+        if (rows) {
             rows->Finish();
+            step.rows.Done(rows);
+        }
         if (rc != SQLITE_DONE) {
             const std::string message = ErrorText();
             sqlite3_reset(handle);
