@@ -90,7 +90,9 @@ public:
     };
 
     // The projects of one status, in display order, with their texts and compliance images; fills
-    // the cost-center table. Approvals are measured against `today`.
+    // the cost-center table. Approvals are measured against `today`. Read in one call with their
+    // approvals where the database offers it (uspGetTreebyStatus), else one call for the status and one
+    // per project; the result is the same.
     std::vector<TreeProject> FillStatusNode(std::int32_t status, QDate today);
     // Reads every status one project at a time even where the database offers the one call per
     // status (benchmarks and tests compare the two ways).
