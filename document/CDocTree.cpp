@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Memory.h"
 
+#include <charconv>
 #include <cmath>
 #include <vellumox/Session.h>
 
@@ -57,8 +58,12 @@ void PlaceProject(std::int32_t status, const store::StatusProjectRow& row,
     TreeProject& project = projects.emplace_back();
     project.projectId = row.projectId;
     project.costCenter = row.costCenter;
-    project.text =
-        QString::asprintf(whole ? "%.0f -- %s" : "%.1f -- %s", cc, row.piName.toUtf8().constData());
+    // "%.0f -- %s", or "%.1f -- %s" for a fraction: the number as printf gives it in the C locale
+    // (to_chars is specified so), at a fraction of the cost of formatting the whole text.
+    char number[64];
+    const auto written =
+        std::to_chars(number, number + sizeof number, cc, std::chars_format::fixed, whole ? 0 : 1);
+    project.text = QLatin1String(number, written.ptr) + QLatin1String(" -- ") + row.piName;
     project.image = image;
     project.flags = summary.Flags() | (watch.exempt ? ExemptLast : 0);
     project.piName = row.piName;
