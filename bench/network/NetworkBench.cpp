@@ -67,7 +67,7 @@ double CalibrateProxy(const Target& direct, DelayProxy& proxy, double roundTripM
         Fail("cannot sign in straight and through the proxy");
     const auto added = [&] {
         std::vector<double> ms;
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 11; ++i)
             ms.push_back(RoundTripMs(through, 25) - RoundTripMs(straight, 25));
         return Summarize(ms).median;
     };
@@ -77,12 +77,13 @@ double CalibrateProxy(const Target& direct, DelayProxy& proxy, double roundTripM
     // a round trip should gain.
     double oneWayMs = std::max(0.0, roundTripMs - forwarding) / 2;
     double now = 0;
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 8; ++step) {
         proxy.SetOneWay(std::chrono::microseconds(static_cast<long>(oneWayMs * 1000)));
         now = added();
         if (std::abs(now - roundTripMs) <= 0.05 * roundTripMs)
             break;
-        oneWayMs = std::max(0.0, oneWayMs + (roundTripMs - now) / 2);
+        // Half the difference each way; a measurement that swings is not chased all the way.
+        oneWayMs = std::max(0.0, oneWayMs + 0.75 * (roundTripMs - now) / 2);
     }
     std::printf(
         "  proxy: forwarding alone adds %.3f ms a round trip; with %.3f ms each way a round trip takes "
