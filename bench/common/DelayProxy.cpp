@@ -82,34 +82,48 @@ private:
     }
 
     void Write() {
+        // A chunk due within this much of the one just sent goes with it: waking once per chunk of a
+        // large result would cost the proxy's thread more than the delay itself, which no network does.
+        constexpr auto kTogether = std::chrono::microseconds(50);
+        std::string batch;
         for (;;) {
-            Chunk chunk;
+            Clock::time_point due;
             {
                 std::unique_lock lock(m_mutex);
                 m_ready.wait(lock, [&] { return !m_queue.empty(); });
-                chunk = std::move(m_queue.front());
-                m_queue.pop_front();
+                due = m_queue.front().due;
             }
-            std::this_thread::sleep_until(chunk.due);
-            if (chunk.bytes.empty()) {
-                ::shutdown(m_to, SHUT_WR); // passes the close on, after the bytes before it
-                return;
+            std::this_thread::sleep_until(due);
+            // Everything due by now, in order, up to the sender's close.
+            bool end = false;
+            batch.clear();
+            {
+                std::lock_guard lock(m_mutex);
+                const Clock::time_point until = Clock::now() + kTogether;
+                while (!m_queue.empty() && m_queue.front().due <= until && !end) {
+                    end = m_queue.front().bytes.empty();
+                    batch += m_queue.front().bytes;
+                    m_queue.pop_front();
+                }
             }
-            if (!WriteAll(m_to, chunk.bytes.data(), chunk.bytes.size())) {
+            if (!batch.empty() && !WriteAll(m_to, batch.data(), batch.size())) {
                 if (errno != EPIPE && errno != ECONNRESET)
                     ++m_errors;
                 ::shutdown(m_from, SHUT_RDWR); // the other side is gone: stop reading this one
                 // Drain what the reader still adds, up to its end.
-                for (;;) {
+                while (!end) {
                     std::unique_lock lock(m_mutex);
                     m_ready.wait(lock, [&] { return !m_queue.empty(); });
-                    const bool end = m_queue.front().bytes.empty();
+                    end = m_queue.front().bytes.empty();
                     m_queue.pop_front();
-                    if (end)
-                        return;
                 }
+                return;
             }
-            m_bytes += chunk.bytes.size();
+            m_bytes += batch.size();
+            if (end) {
+                ::shutdown(m_to, SHUT_WR); // passes the close on, after the bytes before it
+                return;
+            }
         }
     }
 

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include <vellumox/MyADO.h>
 #include <vellumox/Session.h>
@@ -91,6 +92,28 @@ double CalibrateProxy(const Target& direct, DelayProxy& proxy, double roundTripM
         forwarding, oneWayMs, now, roundTripMs);
     if (now < 0.9 * roundTripMs || now > 2 * roundTripMs + 0.5)
         Fail("the proxy does not add the round trip it should");
+    // A large result costs its one round trip more through the proxy, and the proxy's own passing on
+    // of its bytes: how much that is, for the reader of the figures.
+    const auto readAll = [](MyADO& session) {
+        const auto start = Clock::now();
+        if (session.RunTextQuery("SELECT ProjectId, PiName, ProjectTitle FROM projects") != 1)
+            Fail("the large read failed");
+        int rows = 0;
+        for (; session.IsEOF() == 0; session.MoveNext())
+            rows += session.GetIntField("ProjectId") > 0;
+        return std::make_pair(std::chrono::duration<double, std::milli>(Clock::now() - start).count(), rows);
+    };
+    std::vector<double> largeStraight, largeThrough;
+    for (int i = 0; i < 5; ++i) {
+        const auto [a, rowsStraight] = readAll(straight);
+        const auto [b, rowsThrough] = readAll(through);
+        if (rowsStraight != rowsThrough || rowsStraight == 0)
+            Fail("the large read through the proxy gave other rows");
+        largeStraight.push_back(a);
+        largeThrough.push_back(b);
+    }
+    std::printf("  proxy: a read of every project takes %.1f ms straight and %.1f ms through it (medians)\n",
+                Summarize(largeStraight).median, Summarize(largeThrough).median);
     return now;
 }
 
