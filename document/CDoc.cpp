@@ -5,6 +5,7 @@
 #include "DbCall.h"
 #include "ProjectStore.h"
 #include "fields/FieldRules.h"
+#include "platform/Memory.h"
 #include "platform/MessageService.h"
 #include "platform/WaitCursor.h"
 
@@ -17,7 +18,11 @@ namespace {
 constexpr const char* kWriteFailed = "Write Failed on Project!";
 }
 
-CDoc::CDoc() = default;
+CDoc::CDoc() {
+    // A tree or person table read in one call is one large result: its memory goes back once it is
+    // in the records.
+    platform::ReturnLargeBlocksAtOnce();
+}
 
 CDoc::~CDoc() {
     ClearProjectPersons();
@@ -30,6 +35,7 @@ int CDoc::IsDateCurrent(const QString& date, int years) {
 }
 
 bool CDoc::SignIn(const QString& server, const QString& user, const QString& password) {
+    m_treeByStatus = vellumox::Offered::Unknown; // another database may offer other procedures
     return m_ADO.SetDataSource(server.toStdString(), user.toStdString(), password.toStdString(), "Dove") != 0;
 }
 

@@ -92,8 +92,13 @@ public:
     };
 
     // The projects of one status, in display order, with their texts and compliance images; fills
-    // the cost-center table. Approvals are measured against `today`.
+    // the cost-center table. Approvals are measured against `today`. Read in one call with their
+    // approvals where the database offers it (uspGetTreebyStatus), else one call for the status and one
+    // per project; the result is the same.
     std::vector<TreeProject> FillStatusNode(std::int32_t status, QDate today);
+    // Reads every status one project at a time even where the database offers the one call per
+    // status (benchmarks and tests compare the two ways).
+    void ReadTreePerProject(bool perProject) { m_treePerProject = perProject; }
     // Recomputes the compliance image of the current project from its approvals and announces it
     // to the tree (SelectedProjectImage).
     void UpdateTreeItemImage();
@@ -189,6 +194,10 @@ private:
     // A cost center the table lacks (a project saved or made since the tree was built) is asked of
     // the database and entered; true when the table has it now.
     bool KnowCostCenter(float costCenter);
+    // Whether the tree reads a status and its approvals in one call (uspGetTreebyStatus): where the
+    // database offers it and ReadTreePerProject did not say otherwise. Asked of the database once per
+    // session.
+    bool ReadsTreeByStatus();
     int FailedLoad(float costCenter);
 
     // Each status's projects and their approvals, as the last tree build read them.
@@ -201,6 +210,8 @@ private:
     bool m_effortReadFailed = false;
     bool m_opened = false;
     bool m_stopFill = false;
+    bool m_treePerProject = false;
+    vellumox::Offered m_treeByStatus = vellumox::Offered::Unknown;
 };
 
 } // namespace novarel

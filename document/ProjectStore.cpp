@@ -81,7 +81,9 @@ Loaded<std::vector<CEffortRec>> LoadProjectPersons(MyADO& ado, std::int32_t proj
 }
 
 Loaded<std::vector<CPersonRec>> LoadPersons(MyADO& ado) {
-    DbCall call(ado);
+    // Every person: read on a copy of the session, as TreeOfStatus reads a status.
+    MyADO reader(ado);
+    DbCall call(reader);
     call.Int("@status", 4);
     if (!call.Run("uspLoadPers"))
         return Loaded<std::vector<CPersonRec>>::Failed();
@@ -133,6 +135,28 @@ Loaded<std::vector<TreeApprovalRow>> ApprovalsOfProject(MyADO& ado, std::int32_t
     for (; call.HasRow(); call.Next())
         rows.push_back({call.Int("Type"), call.Text("ApprovalDate"), call.Text("Name")});
     return Loaded<std::vector<TreeApprovalRow>>::Found(std::move(rows));
+}
+
+Loaded<std::vector<StatusTreeRow>> TreeOfStatus(MyADO& ado, std::int32_t status) {
+    // Read on a copy of the session (its connection, command and settings; copies have a current
+    // result of their own): the rows of a whole status go with the copy once they are in the records,
+    // instead of staying the session's current result, and its memory, until the session's next call.
+    MyADO reader(ado);
+    DbCall call(reader);
+    call.Int("@status", status);
+    if (!call.Run(kTreeOfStatus))
+        return Loaded<std::vector<StatusTreeRow>>::Failed();
+    std::vector<StatusTreeRow> rows;
+    // A project's rows come together: one per approval, or one without an approval.
+    for (; call.HasRow(); call.Next()) {
+        const std::int32_t projectId = call.Int("ProjectId");
+        if (rows.empty() || rows.back().project.projectId != projectId)
+            rows.push_back(
+                {{projectId, call.Float("CC"), call.Text("PIName"), call.Text("ProjectTitle")}, {}});
+        if (call.Int("HasApproval") != 0)
+            rows.back().approvals.push_back({call.Int("Type"), call.Text("ApprovalDate"), call.Text("Name")});
+    }
+    return Loaded<std::vector<StatusTreeRow>>::Found(std::move(rows));
 }
 
 namespace {

@@ -38,6 +38,16 @@ struct TreeApprovalRow {
     QString name;
 };
 
+// One project of a status with its approvals, as the tree reads them in one call.
+struct StatusTreeRow {
+    StatusProjectRow project;
+    std::vector<TreeApprovalRow> approvals; // in the order of uspGetCertApprovalbyProjectId
+};
+
+// The procedure that reads a status's projects and their approvals in one call. Databases made
+// before it lack it (and an existing SQL Server Dove): the tree then reads one project at a time.
+inline constexpr const char* kTreeOfStatus = "uspGetTreebyStatus";
+
 // uspLoadProject: the project's row read into a reset record whose ProjectId is `projectId`.
 Loaded<CProjectRec> LoadProject(MyADO& ado, std::int32_t projectId);
 // uspLoadCertsbyProjectId: every approval, in the order of the rows.
@@ -52,6 +62,8 @@ Loaded<float> CostCenterByCert(MyADO& ado, const QString& idNo);
 Loaded<std::vector<StatusProjectRow>> ProjectsOfStatus(MyADO& ado, std::int32_t status);
 // uspGetCertApprovalbyProjectId: every approval of the project.
 Loaded<std::vector<TreeApprovalRow>> ApprovalsOfProject(MyADO& ado, std::int32_t projectId);
+// uspGetTreebyStatus: what the two above give for the status, in one call.
+Loaded<std::vector<StatusTreeRow>> TreeOfStatus(MyADO& ado, std::int32_t status);
 
 struct SaveOutcome {
     bool written = false;      // the project procedure ran and succeeded

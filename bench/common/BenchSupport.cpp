@@ -58,8 +58,20 @@ void Report(const std::string& key, double value) {
     std::fflush(stdout);
 }
 
+namespace {
+// The clusters this process started and has not stopped yet: a failed benchmark ends at once
+// (std::exit runs no destructor of the objects on the stack) and stops them first.
+std::vector<std::string>& RunningClusters() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+int Script(const std::string& verb, const std::string& dir);
+} // namespace
+
 void Fail(const std::string& what) {
     std::fprintf(stderr, "bench: %s\n", what.c_str());
+    for (const std::string& dir : RunningClusters())
+        Script("stop", dir);
     std::exit(1);
 }
 
@@ -158,11 +170,16 @@ PgCluster::PgCluster(std::string dir) : m_dir(std::move(dir)) {
                                  std::filesystem::perms::others_exec | std::filesystem::perms::group_exec,
                                  std::filesystem::perm_options::add, ignored);
     m_started = Script("start", m_dir) == 0;
+    if (m_started)
+        RunningClusters().push_back(m_dir);
 }
 
 PgCluster::~PgCluster() {
-    if (m_started)
+    if (m_started) {
         Script("stop", m_dir);
+        auto& running = RunningClusters();
+        running.erase(std::remove(running.begin(), running.end(), m_dir), running.end());
+    }
 }
 
 std::string PgCluster::Server() const {
@@ -194,6 +211,12 @@ Target MakePostgres(const PgCluster& cluster, int projects) {
     return t;
 }
 
+std::string TreeCallCounts::Text() const {
+    return std::to_string(reports) + " reports, " + std::to_string(treeCalls) + " calls by status, " +
+           std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
+           " approval calls";
+}
+
 void CountTreeCalls(MyADO& session, TreeCallCounts& counts) {
     auto options = vellumox::GetOptions(session);
     options.reporter = [&counts](const std::string& text) {
@@ -205,6 +228,8 @@ void CountTreeCalls(MyADO& session, TreeCallCounts& counts) {
             ++counts.statusCalls;
         else if (command == "uspGetCertApprovalbyProjectId")
             ++counts.approvalCalls;
+        else if (command == "uspGetTreebyStatus")
+            ++counts.treeCalls;
     };
     vellumox::SetOptions(session, options);
 }

@@ -48,8 +48,16 @@ std::string SelfPath();
 // standard error): a timed build must have made exactly its calls and had no report.
 struct TreeCallCounts {
     int reports = 0;
-    int statusCalls = 0;
-    int approvalCalls = 0;
+    int statusCalls = 0;   // uspGetCCbyStatus
+    int approvalCalls = 0; // uspGetCertApprovalbyProjectId
+    int treeCalls = 0;     // uspGetTreebyStatus
+    // The calls of one whole build of `projects` projects, one way or the other.
+    bool OneBuild(int projects, bool perProject) const {
+        return perProject ? statusCalls == 6 && approvalCalls == projects && treeCalls == 0
+                          : treeCalls == 6 && statusCalls == 0 && approvalCalls == 0;
+    }
+    std::string Text() const;
+    void Clear() { statusCalls = approvalCalls = treeCalls = 0; }
 };
 // Counts on the session from now on; `counts` must outlive the session's use.
 void CountTreeCalls(MyADO& session, TreeCallCounts& counts);

@@ -9,8 +9,10 @@
 // every project; a failed check fails the benchmark.
 //
 // Usage: signin_bench [--projects N[,N...]] [--runs R] [--no-postgres]
-//        signin_bench --child program|bare --server S --user U [--driver D]   (password in
-//                     NOVAREL_BENCH_PASSWORD; prints "key value" lines, for bench_compare too)
+//        signin_bench --child program|bare --server S --user U [--driver D] [--per-project]
+//                     (password in NOVAREL_BENCH_PASSWORD; prints "key value" lines, for
+//                     bench_compare and network_bench too). --per-project: the program reads the
+//                     tree one project at a time even where the database offers one call per status.
 #include "BenchSupport.h"
 #include "app/CLoginDlg.h"
 #include "app/CNovarelApp.h"
@@ -92,22 +94,26 @@ private:
     Moments& m_moments;
 };
 
-int ChildProgram(const Target& t, const std::string& driver) {
+int ChildProgram(const Target& t, const std::string& driver, bool perProject) {
     platform::ScopedMessageRecorder messages;
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
     auto options = vellumox::GetOptions(doc->m_ADO);
     options.odbcDriver = driver;
     Moments moments;
-    int statusCalls = 0, approvalCalls = 0, calls = 0;
+    int statusCalls = 0, approvalCalls = 0, treeCalls = 0, calls = 0;
     options.trace = [&](const std::string& command, std::size_t) {
         if (calls++ == 0)
             moments.signedIn = Since(moments.returnPressed); // the person table's call follows the sign-in
-        if (command == "uspGetCCbyStatus" && statusCalls++ == 0)
+        const bool status = command == "uspGetCCbyStatus", tree = command == "uspGetTreebyStatus";
+        if ((status || tree) && statusCalls + treeCalls == 0)
             moments.treeStarted = Since(moments.returnPressed);
+        statusCalls += status;
+        treeCalls += tree;
         if (command == "uspGetCertApprovalbyProjectId")
             ++approvalCalls;
     };
+    doc->ReadTreePerProject(perProject);
     vellumox::SetOptions(doc->m_ADO, options);
 
     // The dialog runs modally as in the program; once it shows, the fields are typed and Return is
@@ -159,12 +165,17 @@ int ChildProgram(const Target& t, const std::string& driver) {
         inTree += root->child(s)->childCount();
     if (!messages->Texts().isEmpty())
         Fail("a message box appeared: " + messages->Texts().join(QStringLiteral(" | ")).toStdString());
-    if (!app.MainFrame()->isVisible() || moments.shown < 0 || statusCalls != 6 || approvalCalls != projects ||
-        inTree != projects)
+    // The program reads a status in one call where the database offers it and it was not told otherwise.
+    const bool byStatus =
+        !perProject && vellumox::OffersProcedure(plain, "uspGetTreebyStatus") == vellumox::Offered::Yes;
+    const bool calledAsExpected = byStatus ? treeCalls == 6 && statusCalls == 0 && approvalCalls == 0
+                                           : treeCalls == 0 && statusCalls == 6 && approvalCalls == projects;
+    if (!app.MainFrame()->isVisible() || moments.shown < 0 || !calledAsExpected || inTree != projects)
         Fail("the start-up did not end with the window shown and the tree whole: " +
-             std::to_string(statusCalls) + " status calls, " + std::to_string(approvalCalls) +
-             " approval calls, " + std::to_string(inTree) + " projects in the tree, " +
-             std::to_string(projects) + " in the database");
+             std::to_string(treeCalls) + " calls by status, " + std::to_string(statusCalls) +
+             " status calls, " + std::to_string(approvalCalls) + " approval calls, " +
+             std::to_string(inTree) + " projects in the tree, " + std::to_string(projects) +
+             " in the database");
     Report("signed_in", moments.signedIn);
     Report("shown", moments.shown);
     Report("tree_started", moments.treeStarted);
@@ -248,6 +259,7 @@ int main(int argc, char** argv) {
     int runs = 7;
     bool postgres = true;
     std::string child;
+    bool perProject = false;
     Target target{"embedded", "", "", ""};
     std::string driver = "PostgreSQL Unicode";
     for (int i = 1; i < argc; ++i) {
@@ -263,6 +275,8 @@ int main(int argc, char** argv) {
             postgres = false;
         } else if (a == "--child" && more) {
             child = argv[++i];
+        } else if (a == "--per-project") {
+            perProject = true;
         } else if (a == "--server" && more) {
             target.server = argv[++i];
         } else if (a == "--user" && more) {
@@ -270,9 +284,9 @@ int main(int argc, char** argv) {
         } else if (a == "--driver" && more) {
             driver = argv[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: signin_bench [--projects N[,N...]] [--runs R] [--no-postgres]\n"
-                         "       signin_bench --child program|bare --server S --user U [--driver D]\n");
+            std::fprintf(stderr, "usage: signin_bench [--projects N[,N...]] [--runs R] [--no-postgres]\n"
+                                 "       signin_bench --child program|bare --server S --user U [--driver D] "
+                                 "[--per-project]\n");
             return 2;
         }
     }
@@ -280,7 +294,7 @@ int main(int argc, char** argv) {
         const char* password = std::getenv("NOVAREL_BENCH_PASSWORD");
         target.password = password ? password : "";
         target.engine = target.server.empty() || target.server[0] == '/' ? "embedded" : "postgres";
-        return child == "bare" ? ChildBare(target, driver) : ChildProgram(target, driver);
+        return child == "bare" ? ChildBare(target, driver) : ChildProgram(target, driver, perProject);
     }
 
     QTemporaryDir config; // the children's settings: none of this account's

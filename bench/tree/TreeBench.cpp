@@ -6,8 +6,10 @@
 // holding every project, the joined read returning every row; a failed check fails the benchmark.
 //
 // Usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]
-//        tree_bench --child --server S --user U [--runs R] [--driver D]   (password in
-//                   NOVAREL_BENCH_PASSWORD; prints "key value" lines, for bench_compare too)
+//        tree_bench --child --server S --user U [--runs R] [--driver D] [--compare-paths]
+//                   (password in NOVAREL_BENCH_PASSWORD; prints "key value" lines, for bench_compare
+//                   and network_bench too). --compare-paths adds a Refresh that reads one project at a
+//                   time ("refresh_per_project") to every run, the order of the three turning each run.
 #include "BenchSupport.h"
 #include "SignInRunner.h"
 #include "app/CLoginDlg.h"
@@ -76,8 +78,9 @@ int TreeProjects(CViewTreeProject* tree) {
     return projects;
 }
 
-// The child: signs in as the program does, then alternates Refresh and the joined read.
-int Child(const Target& t, const std::string& driver, int runs) {
+// The child: signs in as the program does, then alternates Refresh and the joined read (and, to
+// compare the two ways of reading the tree, a Refresh that reads one project at a time).
+int Child(const Target& t, const std::string& driver, int runs, bool comparePaths) {
     CNovarelApp app;
     CDoc* doc = app.CreateDocument();
     auto options = vellumox::GetOptions(doc->m_ADO);
@@ -101,28 +104,42 @@ int Child(const Target& t, const std::string& driver, int runs) {
         Count(plain, "SELECT count(*) AS n FROM projects WHERE Status IN (0, 1, 2, 3, 4, 5)");
     const int rows = Count(plain, "SELECT count(*) AS n FROM projects p LEFT JOIN approvals a "
                                   "ON a.ProjectId = p.ProjectId");
+    // The program reads a status in one call where the database offers it.
+    const bool offered = vellumox::OffersProcedure(plain, "uspGetTreebyStatus") == vellumox::Offered::Yes;
     CViewTreeProject* tree = app.MainFrame()->Tree();
-    auto check = [&](const char* what) {
-        if (counts.reports != 0 || counts.statusCalls != 6 || counts.approvalCalls != projects ||
-            TreeProjects(tree) != projects)
-            Fail(std::string(what) + " on " + t.engine + ": " + std::to_string(counts.reports) +
-                 " reports, " + std::to_string(counts.statusCalls) + " status calls, " +
-                 std::to_string(counts.approvalCalls) + " approval calls, " +
+    auto check = [&](const char* what, bool perProject) {
+        if (counts.reports != 0 || !counts.OneBuild(projects, perProject) || TreeProjects(tree) != projects)
+            Fail(std::string(what) + " on " + t.engine + ": " + counts.Text() + ", " +
                  std::to_string(TreeProjects(tree)) + " projects in the tree, " + std::to_string(projects) +
                  " in the database");
-        counts.statusCalls = counts.approvalCalls = 0;
+        counts.Clear();
     };
-    check("the first tree");
+    check("the first tree", !offered);
     Report("signin", signIn);
     Report("projects", projects);
     Report("rows", rows);
-    for (int i = 0; i < runs; ++i) {
+    std::vector<std::function<void()>> steps;
+    steps.push_back([&] {
         Report("refresh", Seconds([&] { doc->OnRefresh(); }));
-        check("a refresh");
+        check("a refresh", !offered);
+    });
+    steps.push_back([&] {
         int read = 0;
         Report("joined", Seconds([&] { read = ReadJoined(plain); }));
         if (read != rows || counts.reports != 0)
             Fail("the joined read gave " + std::to_string(read) + " rows of " + std::to_string(rows));
+    });
+    if (comparePaths)
+        steps.push_back([&] {
+            doc->ReadTreePerProject(true);
+            Report("refresh_per_project", Seconds([&] { doc->OnRefresh(); }));
+            check("a refresh one project at a time", true);
+            doc->ReadTreePerProject(false);
+        });
+    for (int i = 0; i < runs; ++i) {
+        // Each step goes first in turn, so that none always runs after another warmed the same rows.
+        for (std::size_t s = 0; s < steps.size(); ++s)
+            steps[(s + static_cast<std::size_t>(i)) % steps.size()]();
     }
     const Memory memory = ReadMemory();
     Report("steady_kib", static_cast<double>(memory.rssKib));
@@ -162,6 +179,7 @@ int main(int argc, char** argv) {
     int runs = 7;
     bool postgres = true;
     bool child = false;
+    bool comparePaths = false;
     Target target{"embedded", "", "", ""};
     std::string driver = "PostgreSQL Unicode";
     for (int i = 1; i < argc; ++i) {
@@ -177,6 +195,8 @@ int main(int argc, char** argv) {
             postgres = false;
         } else if (a == "--child") {
             child = true;
+        } else if (a == "--compare-paths") {
+            comparePaths = true;
         } else if (a == "--server" && more) {
             target.server = argv[++i];
         } else if (a == "--user" && more) {
@@ -185,7 +205,8 @@ int main(int argc, char** argv) {
             driver = argv[++i];
         } else {
             std::fprintf(stderr, "usage: tree_bench [--projects N[,N...]] [--runs R] [--no-postgres]\n"
-                                 "       tree_bench --child --server S --user U [--runs R] [--driver D]\n");
+                                 "       tree_bench --child --server S --user U [--runs R] [--driver D] "
+                                 "[--compare-paths]\n");
             return 2;
         }
     }
@@ -193,7 +214,7 @@ int main(int argc, char** argv) {
         const char* password = std::getenv("NOVAREL_BENCH_PASSWORD");
         target.password = password ? password : "";
         target.engine = target.server.empty() || target.server[0] == '/' ? "embedded" : "postgres";
-        return Child(target, driver, runs);
+        return Child(target, driver, runs, comparePaths);
     }
 
     std::printf("%d runs of each, alternated; seconds: median [lowest-highest]; memory of the measuring "

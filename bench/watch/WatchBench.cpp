@@ -217,13 +217,12 @@ int main(int argc, char** argv) {
         if (wrong.empty() && (counts.reports != 0 || !messages->Messages().empty()))
             wrong = std::to_string(counts.reports) + " session reports, " +
                     std::to_string(messages->Messages().size()) + " messages";
-        if (wrong.empty() && (counts.statusCalls != 6 || counts.approvalCalls != expected.total))
-            wrong = std::to_string(counts.statusCalls) + " status calls, " +
-                    std::to_string(counts.approvalCalls) + " approval calls for " +
-                    std::to_string(expected.total) + " projects";
+        // A database made now offers the tree's one call per status.
+        if (wrong.empty() && !counts.OneBuild(expected.total, false))
+            wrong = counts.Text() + " for " + std::to_string(expected.total) + " projects";
         if (!wrong.empty())
             Fail(std::string(what) + ": " + wrong);
-        counts.statusCalls = counts.approvalCalls = 0;
+        counts.Clear();
     };
     checkRefresh("the first tree");
     const int all = ShownProjects(tree);

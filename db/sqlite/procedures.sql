@@ -19,6 +19,19 @@ SELECT Type, vx_mdy(ApprovalDate) AS ApprovalDate, Name
 FROM approvals WHERE ProjectId = @ProjectId
 ORDER BY approvals.ApprovalDate NULLS LAST, ApprovalId;
 
+--@procedure uspGetTreebyStatus(status)
+-- The two above in one call: every project of the status with each of its approvals, one row
+-- per approval in the order uspGetCertApprovalbyProjectId gives them, a project without
+-- approvals as one row with HasApproval 0 (its Type -1). The tree reads it in one round trip
+-- instead of one per project.
+SELECT p.ProjectId, p.ProjectTitle, p.CC, p.PiName AS PIName,
+       CASE WHEN a.ApprovalId IS NULL THEN 0 ELSE 1 END AS HasApproval,
+       coalesce(a.Type, -1) AS Type, vx_mdy(a.ApprovalDate) AS ApprovalDate,
+       coalesce(a.Name, '') AS Name
+FROM projects p LEFT JOIN approvals a ON a.ProjectId = p.ProjectId
+WHERE p.Status = @status
+ORDER BY p.CC, p.ProjectId, a.ApprovalDate NULLS LAST, a.ApprovalId;
+
 --@procedure uspLoadProject(projectid)
 -- A project without a grant gives GrantId -1; no amount gives -999.
 SELECT p.HS, p.Animals, coalesce(p.CDir, -999) AS CDIR, p.CC, coalesce(p.TDir, -999) AS TDIR,

@@ -233,8 +233,8 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
             // Objects belong to the owner role, not to the superuser, so the procedures run
             // with the owner's rights only.
             dove.Run("SET ROLE " + QuotePgIdentifier(roles.owner));
-            for (std::string_view script :
-                 {PostgresSchemaSql(), PostgresDatesSql(), PostgresProceduresSql(), PostgresAccessSql()})
+            for (std::string_view script : {PostgresSchemaSql(), PostgresDatesSql(), PostgresProceduresSql(),
+                                            PostgresTreeSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
             dove.Run("RESET ROLE");
@@ -274,11 +274,12 @@ void DatabaseCreator::UpgradePostgres(const PostgresUpgradeOptions& options) {
         throw DoveError(options.user + " is no administrator of " + options.database + " (not a member of " +
                         roles.owner + ")");
     }
-    // One transaction: the reader is replaced whole or not at all.
+    // One transaction: the reader and the tree's read are replaced whole or not at all.
     dove.Begin();
     try {
-        for (const std::string& statement : SplitSqlScript(PostgresDatesSql()))
-            dove.Run(statement);
+        for (std::string_view script : {PostgresDatesSql(), PostgresTreeSql()})
+            for (const std::string& statement : SplitSqlScript(script))
+                dove.Run(statement);
         dove.Commit();
     } catch (...) {
         dove.Rollback();

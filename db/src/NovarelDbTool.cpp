@@ -296,7 +296,8 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
     options.password =
         Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
     DatabaseCreator::UpgradePostgres(options);
-    io.out << options.database << " on " << options.server << ": up to date (dates to the year 2099)\n";
+    io.out << options.database << " on " << options.server
+           << ": up to date (dates to the year 2099, the tree read in one call per status)\n";
     return 0;
 }
 

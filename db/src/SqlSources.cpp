@@ -172,6 +172,9 @@ std::string_view PostgresDatesSql() {
 std::string_view PostgresProceduresSql() {
     return sqltext::PostgresProcedures;
 }
+std::string_view PostgresTreeSql() {
+    return sqltext::PostgresTree;
+}
 std::string_view PostgresAccessSql() {
     return sqltext::PostgresAccess;
 }

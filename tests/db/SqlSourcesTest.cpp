@@ -64,8 +64,8 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
         embedded[Lower(p.name)] = p.params.size();
 
     std::map<std::string, std::size_t> postgres;
-    const std::string text(PostgresProceduresSql());
-    const std::regex function(R"(CREATE FUNCTION (usp\w+)\(([^)]*)\))", std::regex::icase);
+    const std::string text = std::string(PostgresProceduresSql()) + std::string(PostgresTreeSql());
+    const std::regex function(R"(CREATE (?:OR REPLACE )?FUNCTION (usp\w+)\(([^)]*)\))", std::regex::icase);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
          ++it) {
         const std::string params = (*it)[2];
@@ -74,7 +74,7 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
                 ? 0
                 : static_cast<std::size_t>(std::count(params.begin(), params.end(), ',')) + 1;
     }
-    EXPECT_EQ(embedded.size(), 43u);
+    EXPECT_EQ(embedded.size(), 44u);
     EXPECT_EQ(embedded, postgres);
     EXPECT_EQ(embedded["uspwritenewproject"], 27u);
     EXPECT_EQ(embedded["uspwritenewgrant"], 7u);
@@ -82,8 +82,8 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
 
 TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes) {
     // The ODBC driver would take a '?' for a parameter and '{' for an escape, even in a body.
-    for (std::string_view script :
-         {PostgresSchemaSql(), PostgresProceduresSql(), PostgresAccessSql(), PostgresAccessFunctionSql()}) {
+    for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresTreeSql(),
+                                    PostgresAccessSql(), PostgresAccessFunctionSql()}) {
         EXPECT_EQ(script.find('?'), std::string_view::npos);
         EXPECT_EQ(script.find('{'), std::string_view::npos);
     }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <vellumox/MyADO.h>
+#include <vellumox/Session.h>
 
 namespace fs = std::filesystem;
 
@@ -189,7 +190,7 @@ TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly) {
     EXPECT_NE(noServer.err.find("cannot sign in to 127.0.0.1:1"), std::string::npos);
 }
 
-TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNothingElse) {
+TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeReadAndChangesNothingElse) {
     namespace db = novarel::db;
     using novarel::test::RunPgSql;
     const auto cluster = novarel::test::ReadPgCluster();
@@ -201,7 +202,8 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNot
     create.admin = novarel::test::UniqueName("boss");
     create.adminPassword = "pw-of-the-boss";
     db::DatabaseCreator::CreatePostgres(create);
-    // The date reader as an earlier version made it: no year after 2030.
+    // As an earlier version made it: no year after 2030, and no tree read in one call per status.
+    RunPgSql(cluster, "DROP FUNCTION uspgettreebystatus(integer)", "Dove");
     std::string earlier(db::PostgresDatesSql());
     for (std::size_t at = earlier.find("2099"); at != std::string::npos; at = earlier.find("2099", at))
         earlier.replace(at, 4, "2030");
@@ -209,7 +211,8 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNot
     const std::string date2031 = "SELECT dove_date('06/30/2031')";
     EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
     const std::string others = "SELECT md5(string_agg(proname || prosrc, ',' ORDER BY proname)) FROM pg_proc "
-                               "WHERE pronamespace = 'public'::regnamespace AND proname <> 'dove_date'";
+                               "WHERE pronamespace = 'public'::regnamespace "
+                               "AND proname NOT IN ('dove_date', 'uspgettreebystatus')";
     const std::string before = RunPgSql(cluster, others, "Dove");
 
     // Only an administrator of the database may, not one of the program's users.
@@ -221,6 +224,13 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNot
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("no administrator of Dove"), std::string::npos) << refused.err;
     EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
+    // The program's user, as the program signs in: the tree's one call is not offered yet.
+    MyADO program;
+    vellumox::Options options;
+    options.odbcDriver = "PostgreSQL Unicode";
+    vellumox::SetOptions(program, options);
+    ASSERT_EQ(program.SetDataSource(create.server, clerk, "pw-of-the-clerk", "Dove"), 1);
+    EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::No);
 
     for (int run = 0; run < 2; ++run) { // again: nothing more to do
         const ToolRun upgraded = Tool({"upgrade", "--server", create.server, "--user", create.admin},
@@ -230,7 +240,18 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndChangesNot
         EXPECT_EQ(RunPgSql(cluster, date2031, "Dove"), "2031-06-30");
         EXPECT_THROW(RunPgSql(cluster, "SELECT dove_date('1/1/2100')", "Dove"), std::runtime_error);
         EXPECT_EQ(RunPgSql(cluster, others, "Dove"), before);
+        // The tree's one call is there, and the program's users may run it.
+        EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::Yes);
+        program.BindIntParam("@status", 0);
+        EXPECT_EQ(program.RunStoredProcedure("uspGetTreebyStatus"), 1);
+        program.RemoveParams();
+        EXPECT_EQ(RunPgSql(cluster,
+                           "SELECT count(*) FROM pg_proc WHERE proname = 'uspgettreebystatus' "
+                           "AND has_function_privilege('public', oid, 'EXECUTE')",
+                           "Dove"),
+                  "0");
     }
+    program = MyADO(); // signed out before the database goes
     RunPgSql(cluster,
              "DROP DATABASE \"Dove\" WITH (FORCE); DROP ROLE " + clerk + "; DROP ROLE " + create.admin);
 }

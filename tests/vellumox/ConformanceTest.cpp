@@ -294,6 +294,45 @@ TEST_P(Conformance, WritesPersistAndAFailingProcedureWritesNothing) {
     EXPECT_EQ(m_session.GetIntField("N"), 5);
 }
 
+// A program asks whether a procedure is there before it relies on one that older databases lack;
+// the question neither reports nor disturbs the current result or the bound parameters.
+TEST_P(Conformance, TellsWhetherTheDatabaseOffersAProcedureWithoutAReport) {
+    MyADO unsigned_;
+    EXPECT_EQ(vellumox::OffersProcedure(unsigned_, "uspListPeople"), vellumox::Offered::Unknown);
+
+    ASSERT_EQ(m_session.RunStoredProcedure("uspListPeople"), 1);
+    m_session.MoveNext();
+    m_session.BindIntParam("@Id", 2);
+    struct Case {
+        const char* name;
+        vellumox::Offered offered;
+    };
+    for (const Case& c :
+         {Case{"uspListPeople", vellumox::Offered::Yes}, Case{"USPCOUNTPEOPLE", vellumox::Offered::Yes},
+          Case{"uspGetPerson", vellumox::Offered::Yes}, Case{"uspNoSuchThing", vellumox::Offered::No},
+          Case{"uspList_eople", vellumox::Offered::No}, Case{"uspListPeople;drop", vellumox::Offered::No}})
+        EXPECT_EQ(vellumox::OffersProcedure(m_session, c.name), c.offered) << c.name;
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
+    EXPECT_EQ(vellumox::LastFailure(m_session), vellumox::Failure::None);
+    // The result is where it was, and the parameter is still bound for the next call.
+    EXPECT_EQ(m_session.GetIntField("PersId"), 2);
+    ASSERT_EQ(m_session.RunStoredProcedure("uspGetPerson"), 1);
+    EXPECT_EQ(m_session.GetStringField("Name"), "  Bob");
+    m_session.RemoveParams();
+
+    if (GetParam() == EngineKind::Postgres) {
+        // A function the login may not execute is not offered to it.
+        const std::string clerk = m_context->CreateLogin("clerk", "pw-clerk");
+        MyADO session;
+        m_recorder.Install(session, m_context->BaseOptions());
+        ASSERT_EQ(session.SetDataSource(m_context->Server(), clerk, "pw-clerk", m_context->Database()), 1);
+        EXPECT_EQ(vellumox::OffersProcedure(session, "uspCountPeople"), vellumox::Offered::Yes);
+        ASSERT_EQ(m_session.RunTextQuery("REVOKE EXECUTE ON FUNCTION uspCountPeople() FROM PUBLIC"), 1);
+        EXPECT_EQ(vellumox::OffersProcedure(session, "uspCountPeople"), vellumox::Offered::No);
+        EXPECT_TRUE(Reports().empty()) << Reports().front();
+    }
+}
+
 TEST_P(Conformance, CopiesShareTheCommandButNotTheCurrentResult) {
     ASSERT_EQ(m_session.RunStoredProcedure("uspListPeople"), 1);
     MyADO copy(m_session);

@@ -249,10 +249,10 @@ TEST_F(TreeTest, RefreshRebuildsCollapsedToTheRoot) {
     ASSERT_NE(tree->Root(), nullptr);
     EXPECT_FALSE(tree->Root()->isExpanded());
     EXPECT_NE(FindProject(300), nullptr);
-    // One call per status, then one per project.
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCCbyStatus"), 6);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"),
-              static_cast<long>(expected.size() + 1));
+    // One call per status, which brings the status's approvals too: none per project.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetTreebyStatus"), 6);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCCbyStatus"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"), 0);
 }
 
 TEST_F(TreeTest, MainWindowLayoutAndCommands) {
@@ -369,10 +369,9 @@ TEST_F(TreeTest, TheBuildReadsUnderOneSnapshotThatRefusesWritesAndEndsBeforeTheB
     for (const QString& text : recorder->Texts())
         told = told || text.contains(QLatin1String("read snapshot"));
     EXPECT_TRUE(told) << recorder->Texts().join(QLatin1Char('\n')).toStdString();
-    // The calls stay one per status and one per project.
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCCbyStatus"), 6);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"),
-              static_cast<long>(expected.size()));
+    // The calls stay one per status.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetTreebyStatus"), 6);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspGetCertApprovalbyProjectId"), 0);
 }
 
 TEST(MainWindowLayout, DemoProjectsShowWholeAtFirstStartAndTheLayoutIsKeptBetweenRuns) {

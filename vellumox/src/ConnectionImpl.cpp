@@ -185,6 +185,27 @@ ConnectionImpl::Execute(engine::CommandKind kind, const std::string& text,
     }
 }
 
+bool ConnectionImpl::OffersProcedure(const std::string& name, const Options& options) {
+    RefuseNested();
+    Calling calling(m_calling);
+    m_errors.clear();
+    if (m_lost)
+        FailLost();
+    if (!m_backend) {
+        m_lastFailure = Failure::Refused;
+        throw ComError(kConnectionClosed, kSource, "The connection is not open.");
+    }
+    m_backend->UseOptions(options);
+    try {
+        const bool offered = m_backend->OffersProcedure(name, m_errors);
+        m_lastFailure = Failure::None;
+        return offered;
+    } catch (const ComError&) {
+        NoteFailure();
+        throw;
+    }
+}
+
 bool ConnectionImpl::BeginSnapshot(const Options& options) {
     if (m_snapshots > 0 || m_writeUnits > 0) {
         // Joins the open snapshot; inside a write unit the reads are the unit's own.

@@ -39,6 +39,9 @@ public:
                                                       const std::vector<engine::BoundValue>& params,
                                                       const Options& options);
 
+    // Whether the database offers the procedure; throws ComError when the question failed.
+    bool OffersProcedure(const std::string& name, const Options& options);
+
     // Read snapshots, counted: the outermost begins and ends the engine's. Begin returns whether
     // a read transaction is open; it throws ComError when the engine could not begin one.
     bool BeginSnapshot(const Options& options);

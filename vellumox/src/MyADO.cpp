@@ -315,6 +315,24 @@ ReadSnapshot::~ReadSnapshot() {
         static_cast<ConnectionImpl&>(*m_connection).EndSnapshot();
 }
 
+Offered OffersProcedure(MyADO& session, const std::string& name) {
+    ConnectionImpl* connection = SessionAccess::ConnectionOf(session);
+    if (session.m_bConnected == 0 || connection == nullptr || (!connection->IsOpen() && !connection->Lost()))
+        return Offered::Unknown;
+    try {
+        return connection->OffersProcedure(name, SessionAccess::OptionsOf(session)) ? Offered::Yes
+                                                                                    : Offered::No;
+    } catch (const ComError& error) {
+        // Only a lost connection is told (once, by the host's connection reporter): a question that
+        // could not be answered otherwise leaves the caller to its older calls, without a word.
+        const Failure kind = connection->LastFailure();
+        if ((kind == Failure::ConnectionLost || kind == Failure::TimedOut) &&
+            SessionAccess::OptionsOf(session).connectionReporter)
+            SessionAccess::Report(session, error);
+        return Offered::Unknown;
+    }
+}
+
 Failure LastFailure(const MyADO& session) {
     const ConnectionImpl* connection = SessionAccess::ConnectionOf(session);
     return connection != nullptr ? connection->LastFailure() : Failure::None;

@@ -29,6 +29,9 @@ std::string_view PostgresSchemaSql();
 // The date reader of the procedures; replaces itself, so it also brings an existing database up to date.
 std::string_view PostgresDatesSql();
 std::string_view PostgresProceduresSql();
+// The tree's read of one status in one call; replaces itself and grants itself to the program's users,
+// so it also brings a database made before it up to date.
+std::string_view PostgresTreeSql();
 std::string_view PostgresAccessSql();
 std::string_view PostgresAccessFunctionSql();
 

@@ -134,6 +134,18 @@ private:
     bool m_active = false;
 };
 
+// Whether the database offers a stored procedure of that name that this session may run, asked of the
+// database's catalog without running it: a program can use a procedure that a later version of its
+// database adds and keep to the older calls on a database without it. A "no" is no failure and is
+// not reported. Unknown when the question could not be asked or answered (not connected, the
+// connection lost: told to the connection reporter as a command's loss would be; any other failure
+// is kept in the connection's errors only).
+// Embedded: the procedure is in the file and the login may execute it. PostgreSQL: a function of
+// that name (as an unquoted call names it) on the search path that the login may execute. Other
+// ODBC databases: the driver's procedure catalog (SQLProcedures) lists it.
+enum class Offered { No, Yes, Unknown };
+VELLUMOX_EXPORT Offered OffersProcedure(MyADO& session, const std::string& name);
+
 VELLUMOX_EXPORT Failure LastFailure(const MyADO& session);
 // True once the session's connection is lost or given up, until Reconnect succeeds.
 VELLUMOX_EXPORT bool ConnectionLost(const MyADO& session);

@@ -79,8 +79,13 @@ private:
 // of a session, whose current result is read while the next call runs.
 class RowsPool {
 public:
+    // Rows of more cells than this are not kept for the next result.
+    static constexpr std::size_t kKeptCells = 16384;
     // Rows that no one else holds, started for filling (their columns are the caller's to set).
     std::shared_ptr<ResultRows> Take();
+    // After rows taken here were filled: rows too large to keep are left to their readers alone and
+    // go when they do.
+    void Done(const std::shared_ptr<ResultRows>& rows);
 
 private:
     std::shared_ptr<ResultRows> m_slots[2];
@@ -116,6 +121,10 @@ public:
     virtual std::shared_ptr<const ResultRows> Execute(CommandKind kind, const std::string& text,
                                                       const std::vector<BoundValue>& params,
                                                       std::vector<ProviderError>& errors) = 0;
+    // Whether the database offers a procedure of that name that the session may run
+    // (vellumox::OffersProcedure). Throws ComError, with the provider errors appended, when the
+    // question fails.
+    virtual bool OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) = 0;
     // A read snapshot (vellumox::ReadSnapshot): the commands until EndSnapshot read the database
     // as it was when it began, and a command that would write is refused. Begin returns false
     // when the engine has no such transaction (nothing begun) and throws ComError (with the

@@ -36,16 +36,26 @@ int ResultRows::FindColumn(std::string_view name) const {
 
 std::shared_ptr<ResultRows> RowsPool::Take() {
     for (std::shared_ptr<ResultRows>& slot : m_slots) {
-        if (!slot)
-            slot = std::make_shared<ResultRows>();
-        else if (slot.use_count() != 1)
+        if (slot && slot.use_count() != 1)
             continue; // still read by a recordset
+        // Reuse pays for a series of small results (a call per row); a large one (a whole tree status)
+        // would keep its memory for as long as the session lives, for nothing.
+        if (!slot || slot->cells.capacity() > kKeptCells)
+            slot = std::make_shared<ResultRows>();
         slot->Start();
         return slot;
     }
     auto rows = std::make_shared<ResultRows>(); // both in use: a copy of the session holds one
     rows->Start();
     return rows;
+}
+
+void RowsPool::Done(const std::shared_ptr<ResultRows>& rows) {
+    if (rows->cells.capacity() <= kKeptCells)
+        return;
+    for (std::shared_ptr<ResultRows>& slot : m_slots)
+        if (slot == rows)
+            slot.reset();
 }
 
 } // namespace vellumox::engine

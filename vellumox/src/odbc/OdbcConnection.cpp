@@ -133,6 +133,21 @@ OdbcConnection::Execute(engine::CommandKind kind, const std::string& text,
     return std::move(s->rows); // the session's rows pool sees the caller as their only holder
 }
 
+bool OdbcConnection::OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) {
+    Shared* s = m_shared.get();
+    s->text = name;
+    Call(
+        [s] {
+            try {
+                s->flag = s->session->OffersProcedure(s->text, s->errors);
+            } catch (...) {
+                s->failure = std::current_exception();
+            }
+        },
+        errors);
+    return s->flag;
+}
+
 bool OdbcConnection::BeginSnapshot(std::vector<ProviderError>& errors) {
     Shared* s = m_shared.get();
     Call(

@@ -3,6 +3,7 @@
 #include "odbc/OdbcConnectionString.h"
 #include "odbc/Utf16.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -323,6 +324,7 @@ std::shared_ptr<engine::ResultRows> OdbcSession::FetchAll() {
     if (rc != SQL_NO_DATA)
         Fail(SQL_HANDLE_STMT, m_stmt, kStatementFailed, "Cannot read the result.");
     rows->Finish();
+    m_rows.Done(rows);
     return rows;
 }
 
@@ -501,15 +503,96 @@ std::shared_ptr<const engine::ResultRows> OdbcSession::Execute(engine::CommandKi
     }
 }
 
-SQLRETURN OdbcSession::RunControl(const char* sql) {
+bool OdbcSession::ControlStatement() {
     if (m_controlStmt == SQL_NULL_HSTMT &&
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &m_controlStmt))) {
         m_controlStmt = SQL_NULL_HSTMT;
-        return SQL_ERROR;
+        return false;
     }
+    return true;
+}
+
+SQLRETURN OdbcSession::RunControl(const char* sql) {
+    if (!ControlStatement())
+        return SQL_ERROR;
     std::u16string wide = ToUtf16(sql);
     const SQLRETURN rc = SQLExecDirectW(m_controlStmt, Wide(wide), static_cast<SQLINTEGER>(wide.size()));
     return rc;
+}
+
+bool OdbcSession::OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    if (!IsProcedureName(name))
+        return false;
+    if (!ControlStatement())
+        Fail(SQL_HANDLE_DBC, m_dbc, kStatementFailed, "The procedure catalog cannot be read.");
+    // On a separate handle, so that the command's prepared statement stays prepared; the cursor is
+    // closed on every path.
+    struct CloseCursor {
+        SQLHSTMT stmt;
+        ~CloseCursor() {
+            SQLFreeStmt(stmt, SQL_CLOSE);
+            SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+        }
+    } close{m_controlStmt};
+    std::u16string wideName = ToUtf16(name);
+    bool found = false;
+    try {
+        if (m_psqlOdbc) {
+            // PostgreSQL: what an unquoted call finds (the name folded to lower case, on the search
+            // path), and only when the login may execute it. The driver's catalog lists functions
+            // regardless of the right.
+            std::u16string sql = ToUtf16("SELECT 1 FROM pg_catalog.pg_proc p WHERE p.proname = lower(?) "
+                                         "AND pg_catalog.pg_function_is_visible(p.oid) "
+                                         "AND pg_catalog.has_function_privilege(p.oid, 'EXECUTE')");
+            SQLLEN indicator = static_cast<SQLLEN>(wideName.size() * sizeof(SQLWCHAR));
+            if (!SQL_SUCCEEDED(SQLBindParameter(m_controlStmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+                                                wideName.size(), 0, Wide(wideName), indicator, &indicator)) ||
+                !SQL_SUCCEEDED(SQLExecDirectW(m_controlStmt, Wide(sql), static_cast<SQLINTEGER>(sql.size()))))
+                Fail(SQL_HANDLE_STMT, m_controlStmt, kStatementFailed,
+                     "The procedure catalog cannot be read.");
+            const SQLRETURN rc = SQLFetch(m_controlStmt);
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+                Fail(SQL_HANDLE_STMT, m_controlStmt, kStatementFailed,
+                     "The procedure catalog cannot be read.");
+            found = SQL_SUCCEEDED(rc);
+        } else {
+            // Other servers: the driver's procedure catalog. The name is a pattern there ('_' matches
+            // any character), so each name listed is compared; SQL Server adds ";1" to it.
+            if (!SQL_SUCCEEDED(SQLProceduresW(m_controlStmt, nullptr, 0, nullptr, 0, Wide(wideName),
+                                              static_cast<SQLSMALLINT>(wideName.size()))))
+                Fail(SQL_HANDLE_STMT, m_controlStmt, kStatementFailed,
+                     "The procedure catalog cannot be read.");
+            SQLRETURN rc;
+            while (!found && SQL_SUCCEEDED(rc = SQLFetch(m_controlStmt))) {
+                SQLWCHAR listed[256] = {};
+                SQLLEN length = 0;
+                if (!SQL_SUCCEEDED(
+                        SQLGetData(m_controlStmt, 3, SQL_C_WCHAR, listed, sizeof listed, &length)) ||
+                    length == SQL_NULL_DATA)
+                    continue;
+                std::string text = Narrow(
+                    listed, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255));
+                if (const std::size_t semicolon = text.find(';'); semicolon != std::string::npos)
+                    text.resize(semicolon);
+                found = engine::EqualsNoCase(text, name);
+            }
+            if (!found && rc != SQL_NO_DATA)
+                Fail(SQL_HANDLE_STMT, m_controlStmt, kStatementFailed,
+                     "The procedure catalog cannot be read.");
+        }
+    } catch (const ComError&) {
+        // As after a failed command: the driver ended the snapshot's transaction; it begins again.
+        if (m_snapshotOwn) {
+            try {
+                BeginReadOnly();
+            } catch (const ComError&) {
+                m_snapshotOwn = false;
+            }
+        }
+        throw;
+    }
+    return found;
 }
 
 bool OdbcSession::BeginSnapshot(std::vector<ProviderError>& errors) {

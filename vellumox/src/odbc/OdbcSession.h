@@ -30,6 +30,7 @@ public:
     std::shared_ptr<const engine::ResultRows> Execute(engine::CommandKind kind, const std::string& text,
                                                       const std::vector<engine::BoundValue>& params,
                                                       std::vector<ProviderError>& errors) override;
+    bool OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) override;
     bool BeginSnapshot(std::vector<ProviderError>& errors) override;
     void EndSnapshot() noexcept override;
     void BeginWrite(std::vector<ProviderError>& errors) override;
@@ -40,6 +41,9 @@ private:
     // Runs a transaction statement on its own handle, so that the command's prepared statement
     // stays prepared. Returns the ODBC result.
     SQLRETURN RunControl(const char* sql);
+    // The statement handle of the transaction statements and catalog questions, made when first
+    // needed; false when it cannot be made.
+    bool ControlStatement();
     // Begins the read-only transaction of a snapshot; false when one was open already.
     // Throws ComError.
     bool BeginReadOnly();

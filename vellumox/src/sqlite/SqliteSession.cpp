@@ -515,8 +515,10 @@ SqliteSession::Run(Body& body, const std::vector<engine::BoundValue>& params, bo
             for (int c = 0; c < columns; ++c)
                 ReadCell(handle, c, rows->NextCell());
         }
-        if (rows)
+        if (rows) {
             rows->Finish();
+            step.rows.Done(rows);
+        }
         if (rc != SQLITE_DONE) {
             const std::string message = ErrorText();
             sqlite3_reset(handle);
@@ -585,6 +587,37 @@ SqliteSession::Body& SqliteSession::CallableProcedure(const std::string& name, s
                       body.declared[parameters] + "', which was not supplied.");
     }
     return body;
+}
+
+bool SqliteSession::OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) {
+    m_errors = &errors;
+    FlagGuard trusted(m_trusted, true);
+    // As a call would find it: in one read of the file with the rights of that read.
+    const bool own = !m_snapshot;
+    if (own)
+        BeginAtomic(false);
+    bool found = false;
+    try {
+        if (own)
+            NoteDataVersion();
+        sqlite3_stmt* lookup =
+            Internal(m_lookup, "SELECT params, body FROM vx_procedure WHERE name = ?1").Handle();
+        sqlite3_bind_text(lookup, 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(lookup);
+        const std::string error = rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : ErrorText();
+        sqlite3_reset(lookup);
+        sqlite3_clear_bindings(lookup);
+        if (!error.empty())
+            FailStatement(error);
+        found = rc == SQLITE_ROW && Allowed("execute", name);
+    } catch (const ComError&) {
+        if (own)
+            EndAtomic(false);
+        throw;
+    }
+    if (own)
+        EndAtomic(true);
+    return found;
 }
 
 bool SqliteSession::BeginSnapshot(std::vector<ProviderError>& errors) {

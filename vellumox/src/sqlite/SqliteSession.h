@@ -28,6 +28,7 @@ public:
     std::shared_ptr<const engine::ResultRows> Execute(engine::CommandKind kind, const std::string& text,
                                                       const std::vector<engine::BoundValue>& params,
                                                       std::vector<ProviderError>& errors) override;
+    bool OffersProcedure(const std::string& name, std::vector<ProviderError>& errors) override;
     bool BeginSnapshot(std::vector<ProviderError>& errors) override;
     void EndSnapshot() noexcept override;
     void BeginWrite(std::vector<ProviderError>& errors) override;
