@@ -99,6 +99,8 @@ public:
     // Reads every status one project at a time even where the database offers the one call per
     // status (benchmarks and tests compare the two ways).
     void ReadTreePerProject(bool perProject) { m_treePerProject = perProject; }
+    // Reads efforts one person at a time even where the database offers everyone's in one call.
+    void ReadEffortsPerPerson(bool perPerson) { m_effortsPerPerson = perPerson; }
     // Recomputes the compliance image of the current project from its approvals and announces it
     // to the tree (SelectedProjectImage).
     void UpdateTreeItemImage();
@@ -169,7 +171,8 @@ public:
     // Starts reading again for every person of the person table (inactive ones aside).
     void StartEffortRead();
     // Reads people's efforts until the budget is spent (at least one person); true while some
-    // remain. A failed read ends the pass: what was read stays, EffortReadFailed tells.
+    // remain. Where the database offers everyone's efforts in one call (uspLoadAllPE), the first
+    // slice reads them all. A failed read ends the pass: what was read stays, EffortReadFailed tells.
     bool ContinueEffortRead(std::chrono::milliseconds budget);
     bool EffortReadDone() const { return m_effortNext >= m_effortQueue.size(); }
     bool EffortReadFailed() const { return m_effortReadFailed; }
@@ -180,6 +183,10 @@ public:
     void NotePersonEfforts(std::int32_t persId, std::vector<store::EffortRow> rows);
     // The person's commitment from the rows last read for them.
     Commitment CommitmentOf(std::int32_t persId) const;
+    // Each person's current effort rows as last read.
+    const std::map<std::int32_t, std::vector<store::EffortRow>>& PersonEffortRows() const {
+        return m_PersonEfforts;
+    }
     std::vector<WatchEffort> EffortWatch(const EffortWatchOptions& options) const;
 
 signals:
@@ -198,6 +205,11 @@ private:
     // database offers it and ReadTreePerProject did not say otherwise. Asked of the database once per
     // session.
     bool ReadsTreeByStatus();
+    // Whether everyone's efforts are read in one call (uspLoadAllPE); as ReadsTreeByStatus.
+    bool ReadsEffortsAtOnce();
+    // Whether the database offers the procedure, asked once per session: a question the server could
+    // not answer is asked again next time.
+    bool Offers(const char* procedure, vellumox::Offered& known);
     int FailedLoad(float costCenter);
 
     // Each status's projects and their approvals, as the last tree build read them.
@@ -212,6 +224,8 @@ private:
     bool m_stopFill = false;
     bool m_treePerProject = false;
     vellumox::Offered m_treeByStatus = vellumox::Offered::Unknown;
+    bool m_effortsPerPerson = false;
+    vellumox::Offered m_effortsAtOnce = vellumox::Offered::Unknown;
 };
 
 } // namespace novarel

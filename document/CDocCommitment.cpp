@@ -1,6 +1,7 @@
 // The document's part in effort commitments: every person's current effort rows, read a few people
 // at a time, and what they add up to against the projects the tree read.
 #include "CDoc.h"
+#include "Connection.h"
 
 #include <QElapsedTimer>
 #include <vellumox/Session.h>
@@ -24,6 +25,27 @@ bool CDoc::ContinueEffortRead(std::chrono::milliseconds budget) {
     // One read transaction for the slice rather than one per call; it ends before the slice does,
     // so that nothing else ever runs inside it.
     const vellumox::ReadSnapshot snapshot(m_ADO);
+    if (m_effortNext == 0 && !EffortReadDone() && ReadsEffortsAtOnce()) {
+        auto all = store::AllPersonEfforts(m_ADO);
+        if (!all.IsFailed()) {
+            for (const std::int32_t persId : m_effortQueue) {
+                const auto rows = all->find(persId);
+                m_PersonEfforts[persId] =
+                    rows == all->end() ? std::vector<store::EffortRow>() : std::move(rows->second);
+            }
+            m_effortNext = m_effortQueue.size();
+            emit WatchChanged();
+            return false;
+        }
+        if (connection::Broke(m_ADO)) {
+            // The pass ends, as when a per-person read fails; the next Refresh tries again.
+            m_effortReadFailed = true;
+            m_effortNext = m_effortQueue.size();
+            return false;
+        }
+        // Offered but refused (a right missing): the session has said why; one person at a time from now on.
+        m_effortsAtOnce = vellumox::Offered::No;
+    }
     bool changed = false;
     while (!EffortReadDone()) {
         const std::int32_t persId = m_effortQueue[m_effortNext];
@@ -43,6 +65,10 @@ bool CDoc::ContinueEffortRead(std::chrono::milliseconds budget) {
     if (changed && EffortReadDone())
         emit WatchChanged();
     return !EffortReadDone();
+}
+
+bool CDoc::ReadsEffortsAtOnce() {
+    return !m_effortsPerPerson && Offers(store::kAllEfforts, m_effortsAtOnce);
 }
 
 void CDoc::NotePersonEfforts(std::int32_t persId, std::vector<store::EffortRow> rows) {

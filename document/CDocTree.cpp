@@ -78,13 +78,14 @@ void PlaceProject(std::int32_t status, const store::StatusProjectRow& row,
 
 } // namespace
 
+bool CDoc::Offers(const char* procedure, vellumox::Offered& known) {
+    if (known == vellumox::Offered::Unknown && connection::Ensure(m_ADO))
+        known = vellumox::OffersProcedure(m_ADO, procedure);
+    return known == vellumox::Offered::Yes;
+}
+
 bool CDoc::ReadsTreeByStatus() {
-    if (m_treePerProject)
-        return false;
-    // Asked once per session; a question the server could not answer is asked again next time.
-    if (m_treeByStatus == vellumox::Offered::Unknown && connection::Ensure(m_ADO))
-        m_treeByStatus = vellumox::OffersProcedure(m_ADO, store::kTreeOfStatus);
-    return m_treeByStatus == vellumox::Offered::Yes;
+    return !m_treePerProject && Offers(store::kTreeOfStatus, m_treeByStatus);
 }
 
 std::vector<TreeProject> CDoc::FillStatusNode(std::int32_t status, QDate today) {

@@ -6,27 +6,56 @@
 
 namespace novarel::store {
 
+namespace {
+
+EffortRow ReadEffortRow(DbCall& call, int columnSet) {
+    EffortRow row;
+    row.peId = call.Int("PEId");
+    row.costCenter = call.Float("CC");
+    row.position = call.Text("pposition");
+    if (columnSet == EffortColumnsFull) {
+        row.percent = call.Text("ptime");
+        row.projectId = call.Int("ProjectId");
+        row.grantId = call.Int("GrantId");
+        row.start = call.Text("Start");
+        row.finish = call.Text("Finish");
+    }
+    return row;
+}
+
+} // namespace
+
 Loaded<std::vector<EffortRow>> LoadPersonEfforts(MyADO& ado, std::int32_t persId, int columnSet) {
     DbCall call(ado);
     call.Int("@PersId", persId);
     if (!call.Run("uspLoadPEbyPersId"))
         return Loaded<std::vector<EffortRow>>::Failed();
     std::vector<EffortRow> rows;
-    for (; call.HasRow(); call.Next()) {
-        EffortRow row;
-        row.peId = call.Int("PEId");
-        row.costCenter = call.Float("CC");
-        row.position = call.Text("pposition");
-        if (columnSet == EffortColumnsFull) {
-            row.percent = call.Text("ptime");
-            row.projectId = call.Int("ProjectId");
-            row.grantId = call.Int("GrantId");
-            row.start = call.Text("Start");
-            row.finish = call.Text("Finish");
-        }
-        rows.push_back(std::move(row));
-    }
+    for (; call.HasRow(); call.Next())
+        rows.push_back(ReadEffortRow(call, columnSet));
     return Loaded<std::vector<EffortRow>>::Found(std::move(rows));
+}
+
+Loaded<std::map<std::int32_t, std::vector<EffortRow>>> AllPersonEfforts(MyADO& ado) {
+    // Read on a copy of the session, as the tree's read of a status: the whole result goes with the
+    // copy once it is in the rows.
+    MyADO reader(ado);
+    DbCall call(reader);
+    if (!call.Run(kAllEfforts))
+        return Loaded<std::map<std::int32_t, std::vector<EffortRow>>>::Failed();
+    std::map<std::int32_t, std::vector<EffortRow>> efforts;
+    std::vector<EffortRow>* person = nullptr;
+    std::int32_t persId = -1;
+    // A person's rows come together.
+    for (; call.HasRow(); call.Next()) {
+        const std::int32_t id = call.Int("PersId");
+        if (person == nullptr || id != persId) {
+            persId = id;
+            person = &efforts[id];
+        }
+        person->push_back(ReadEffortRow(call, EffortColumnsFull));
+    }
+    return Loaded<std::map<std::int32_t, std::vector<EffortRow>>>::Found(std::move(efforts));
 }
 
 bool WriteEffort(MyADO& ado, const EffortWrite& e, bool isNew) {

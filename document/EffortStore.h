@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class MyADO;
@@ -31,6 +32,12 @@ struct EffortRow {
 };
 // uspLoadPEbyPersId: the person's current effort rows, in the order of the rows.
 Loaded<std::vector<EffortRow>> LoadPersonEfforts(MyADO& ado, std::int32_t persId, int columnSet);
+// Everyone's current effort rows in one call, where the database offers it (an earlier database does
+// not: then one LoadPersonEfforts per person).
+inline constexpr const char* kAllEfforts = "uspLoadAllPE";
+// uspLoadAllPE: each person's rows as LoadPersonEfforts gives them with the full set; a person
+// without current effort is not in the map.
+Loaded<std::map<std::int32_t, std::vector<EffortRow>>> AllPersonEfforts(MyADO& ado);
 
 // One effort row as it is written: the nine values in the order the procedures take them.
 struct EffortWrite {

@@ -1,11 +1,13 @@
-// After sign-in on the demo data (embedded engine): the time to work out and show the compliance
-// watch, and the time of one keystroke in the tree's filter, each beside a baseline measured in the
-// same runs, alternated: the Refresh that builds the tree (what the watch is worked out from), and a
-// repaint of the tree with no change of the filter (what a keystroke must at least cost). Every
-// Refresh is checked as the program's run: no session report and no message, one call per status
-// and one approval call per project, every status node holding exactly its projects, the images
-// drawn from the approvals read, the approval rows and the person table as the database has them.
-// Usage: watch_bench [--projects N] [--runs R]
+// After sign-in on the demo data (embedded engine, or PostgreSQL with --postgres): the time to work out
+// and show the compliance watch, its Effort tab and one keystroke in the tree's filter, each beside a
+// baseline measured in the same runs, alternated: the Refresh that builds the tree (what the watch is
+// worked out from), everyone's efforts read one person per call (what the Effort tab read before the
+// one call for everyone), and a repaint of the tree with no change of the filter (what a keystroke must
+// at least cost). Every Refresh is checked as the program's run: no session report and no message, one
+// tree call per status, every status node holding exactly its projects, the images drawn from the
+// approvals read, the approval rows and the person table as the database has them; every effort read
+// reads every active person, with the calls of its way, and lists the same people either way.
+// Usage: watch_bench [--projects N] [--runs R] [--postgres]
 #include "BenchSupport.h"
 #include "SignInRunner.h"
 #include "app/CNovarelApp.h"
@@ -232,42 +234,62 @@ int main(int argc, char** argv) {
 
     // What one keystroke types: a title fragment letter by letter, then erased.
     const QString typed = QStringLiteral("asthma");
-    std::vector<double> refresh, compute, repaint, keystroke, effort;
+    std::vector<double> refresh, compute, repaint, keystroke, effort, effortPerPerson;
     const int activePersons = Count(plain, "SELECT count(*) AS n FROM pers WHERE Status <> 1");
-    int effortCalls = 0;
+    int effortCalls = 0, allEffortCalls = 0;
     auto effortOptions = vellumox::GetOptions(doc->m_ADO);
     const auto countTree = effortOptions.trace;
-    effortOptions.trace = [&effortCalls, countTree](const std::string& command, std::size_t n) {
+    effortOptions.trace = [&effortCalls, &allEffortCalls, countTree](const std::string& command,
+                                                                     std::size_t n) {
         if (command == "uspLoadPEbyPersId")
             ++effortCalls;
+        if (command == "uspLoadAllPE")
+            ++allEffortCalls;
         if (countTree)
             countTree(command, n);
     };
     vellumox::SetOptions(doc->m_ADO, effortOptions);
-    // Every person's efforts, read a slice at a time as the window does after a build, and the
-    // Effort tab worked out from them.
-    auto readEfforts = [&] {
-        effortCalls = 0;
-        watch->StartEffortRead();
-        while (watch->EffortReadPending())
-            QCoreApplication::processEvents();
-        watch->Recompute();
+    // Every person's efforts, read as the window does after a build (in one call, or one person at a
+    // time in slices), and the Effort tab worked out from them.
+    auto readEfforts = [&](bool perPerson) {
+        return [&, perPerson] {
+            effortCalls = 0;
+            allEffortCalls = 0;
+            doc->ReadEffortsPerPerson(perPerson);
+            watch->StartEffortRead();
+            while (watch->EffortReadPending())
+                QCoreApplication::processEvents();
+            watch->Recompute();
+        };
     };
-    auto checkEfforts = [&] {
+    std::size_t overCommitted = 0;
+    auto checkEfforts = [&](bool perPerson) {
+        const bool calls = perPerson ? effortCalls == activePersons && allEffortCalls == 0
+                                     : effortCalls == 0 && allEffortCalls == 1;
         if (!doc->EffortReadDone() || doc->EffortReadFailed() || doc->EffortReadCount() != activePersons ||
-            effortCalls != activePersons || counts.reports != 0 || !messages->Messages().empty())
+            !calls || counts.reports != 0 || !messages->Messages().empty())
             Fail("the effort read: " + std::to_string(doc->EffortReadCount()) + " of " +
-                 std::to_string(activePersons) + " persons, " + std::to_string(effortCalls) + " calls, " +
+                 std::to_string(activePersons) + " persons, " + std::to_string(effortCalls) +
+                 " calls per person, " + std::to_string(allEffortCalls) + " for everyone, " +
                  std::to_string(counts.reports) + " session reports");
         if (watch->Efforts().empty())
             Fail("nobody over 100 % on the demo data");
+        // Both ways list the same people.
+        if (overCommitted == 0)
+            overCommitted = watch->Efforts().size();
+        else if (watch->Efforts().size() != overCommitted)
+            Fail("the two ways of reading efforts list " + std::to_string(overCommitted) + " and " +
+                 std::to_string(watch->Efforts().size()) + " people");
     };
     std::vector<std::vector<double>> byKey(static_cast<std::size_t>(typed.size() * 2));
     for (int r = 0; r < runs; ++r) {
         refresh.push_back(Millis([&] { doc->OnRefresh(); }));
         checkRefresh("a Refresh");
-        effort.push_back(Millis(readEfforts));
-        checkEfforts();
+        // Alternated: which way goes first changes from run to run.
+        for (const bool perPerson : {r % 2 == 0, r % 2 != 0}) {
+            (perPerson ? effortPerPerson : effort).push_back(Millis(readEfforts(perPerson)));
+            checkEfforts(perPerson);
+        }
         compute.push_back(Millis([&] {
             watch->Recompute();
             watch->repaint();
@@ -305,6 +327,7 @@ int main(int argc, char** argv) {
                 watch->Efforts().size());
     Print("watch, compute and show", Summarize(compute), Summarize(refresh), "Refresh (tree build)");
     Print("Effort tab, read and show", Summarize(effort), Summarize(refresh), "Refresh (tree build)");
+    Print("Effort tab, in one call", Summarize(effort), Summarize(effortPerPerson), "one call per person");
     Print("filter, one keystroke", Summarize(keystroke), Summarize(repaint), "tree repaint alone");
     std::printf("each keystroke, median ms:");
     for (std::size_t k = 0; k < byKey.size(); ++k) {

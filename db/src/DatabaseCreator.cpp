@@ -234,7 +234,7 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
             // with the owner's rights only.
             dove.Run("SET ROLE " + QuotePgIdentifier(roles.owner));
             for (std::string_view script : {PostgresSchemaSql(), PostgresDatesSql(), PostgresProceduresSql(),
-                                            PostgresTreeSql(), PostgresAccessSql()})
+                                            PostgresReadsSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
             dove.Run("RESET ROLE");
@@ -274,10 +274,10 @@ void DatabaseCreator::UpgradePostgres(const PostgresUpgradeOptions& options) {
         throw DoveError(options.user + " is no administrator of " + options.database + " (not a member of " +
                         roles.owner + ")");
     }
-    // One transaction: the reader and the tree's read are replaced whole or not at all.
+    // One transaction: the reader and the one-call reads are replaced whole or not at all.
     dove.Begin();
     try {
-        for (std::string_view script : {PostgresDatesSql(), PostgresTreeSql()})
+        for (std::string_view script : {PostgresDatesSql(), PostgresReadsSql()})
             for (const std::string& statement : SplitSqlScript(script))
                 dove.Run(statement);
         dove.Commit();

@@ -61,8 +61,10 @@ demo    Fills a database with generated data that looks real: about N projects o
 
 upgrade Brings a Dove database made by an earlier version up to date, changing nothing
         else; running it again changes nothing. On PostgreSQL the procedures' date reader
-        is replaced (dates to the year 2099); --user must be an administrator of the
-        database. An embedded database needs nothing: the program reads its dates itself.
+        is replaced (dates to the year 2099) and the reads of the tree and of everyone's
+        efforts in one call each are added; --user must be an administrator of the
+        database. An embedded database needs nothing: the program reads its dates itself
+        and reads one project or person at a time where a procedure is missing.
 
 backup  Copies the embedded database DIR/Dove.sqlite to FILE with the engine's online
         backup: a consistent copy also while Novarel runs on it and writes. The copy is
@@ -297,7 +299,7 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
         Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
     DatabaseCreator::UpgradePostgres(options);
     io.out << options.database << " on " << options.server
-           << ": up to date (dates to the year 2099, the tree read in one call per status)\n";
+           << ": up to date (dates to the year 2099, the tree and the efforts read in one call each)\n";
     return 0;
 }
 

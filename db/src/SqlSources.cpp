@@ -172,8 +172,8 @@ std::string_view PostgresDatesSql() {
 std::string_view PostgresProceduresSql() {
     return sqltext::PostgresProcedures;
 }
-std::string_view PostgresTreeSql() {
-    return sqltext::PostgresTree;
+std::string_view PostgresReadsSql() {
+    return sqltext::PostgresReads;
 }
 std::string_view PostgresAccessSql() {
     return sqltext::PostgresAccess;

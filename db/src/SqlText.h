@@ -7,7 +7,7 @@ extern const char* const EmbeddedProcedures;
 extern const char* const PostgresSchema;
 extern const char* const PostgresDates;
 extern const char* const PostgresProcedures;
-extern const char* const PostgresTree;
+extern const char* const PostgresReads;
 extern const char* const PostgresAccess;
 extern const char* const PostgresAccessFunction;
 } // namespace novarel::db::sqltext

@@ -64,7 +64,7 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
         embedded[Lower(p.name)] = p.params.size();
 
     std::map<std::string, std::size_t> postgres;
-    const std::string text = std::string(PostgresProceduresSql()) + std::string(PostgresTreeSql());
+    const std::string text = std::string(PostgresProceduresSql()) + std::string(PostgresReadsSql());
     const std::regex function(R"(CREATE (?:OR REPLACE )?FUNCTION (usp\w+)\(([^)]*)\))", std::regex::icase);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
          ++it) {
@@ -82,7 +82,7 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
 
 TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes) {
     // The ODBC driver would take a '?' for a parameter and '{' for an escape, even in a body.
-    for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresTreeSql(),
+    for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresReadsSql(),
                                     PostgresAccessSql(), PostgresAccessFunctionSql()}) {
         EXPECT_EQ(script.find('?'), std::string_view::npos);
         EXPECT_EQ(script.find('{'), std::string_view::npos);

@@ -1,13 +1,17 @@
 // Effort commitments: the one rule that reads a percent-effort text, what a person's rows add up to
 // on current and pending projects, who is listed as over-committed, and the document reading every
-// person's efforts a slice at a time on both engines.
+// person's efforts on both engines: in one call where the database offers it, else a slice of people
+// at a time, the same rows either way.
 #include "document/EffortCommitment.h"
 
 #include "app/StoreTest.h"
 #include "document/CDoc.h"
+#include "document/EffortStore.h"
 #include "guimain/QtPrinters.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vellumox/Session.h>
 
 using namespace novarel;
 
@@ -134,6 +138,7 @@ TEST_P(EffortRead, ReadsEveryPersonASliceAtATimeAndFollowsARowAddedSince) {
     }
     CDoc doc;
     fixture::SignIn(doc.m_ADO, dove);
+    doc.ReadEffortsPerPerson(true);
     doc.LoadPersonTable();
     for (std::int32_t status : {0, 4, 3})
         doc.FillStatusNode(status, QDate(2011, 1, 10));
@@ -174,6 +179,103 @@ TEST_P(EffortRead, ReadsEveryPersonASliceAtATimeAndFollowsARowAddedSince) {
     ASSERT_EQ(withPending.size(), 3u);
     EXPECT_EQ(withPending.front().fullName, "Person2, Pat");
     EXPECT_DOUBLE_EQ(withPending.front().total, 105);
+}
+
+// Every person's rows as one text per person, so that a difference shows where it is.
+std::vector<std::string> RowLines(const CDoc& doc) {
+    std::vector<std::string> lines;
+    for (const auto& [persId, rows] : doc.PersonEffortRows()) {
+        QString line = QString::number(persId) + ':';
+        for (const store::EffortRow& r : rows)
+            line += QStringLiteral(" [%1|%2|%3|%4|%5|%6|%7|%8]")
+                        .arg(r.peId)
+                        .arg(static_cast<double>(r.costCenter), 0, 'g', 9)
+                        .arg(r.position, r.percent)
+                        .arg(r.projectId)
+                        .arg(r.grantId)
+                        .arg(r.start, r.finish);
+        lines.push_back(line.toStdString());
+    }
+    return lines;
+}
+
+struct EffortPass {
+    std::vector<std::string> rows;
+    int slices = 0;
+    int perPersonCalls = 0, allCalls = 0, changes = 0;
+    std::vector<std::string> reports;
+};
+
+TEST_P(EffortRead, EveryonesEffortsInOneCallAreTheRowsReadPersonByPerson) {
+    const QDate today(2010, 3, 15);
+    fixture::FillDemo(dove, 150, today);
+    // Beside the demo's mix: a person on none, an inactive person (never read), and rows of one
+    // person on a project that sorts before another's by cost center but after it by id.
+    const auto late = fixture::AddProject(ado, {100.5f, 0, "Ng, Tam", "Late but first"});
+    const auto alone = fixture::AddPerson(ado, "Alone", "Al", "alone");
+    const auto gone = fixture::AddPerson(ado, "Gone", "Gil", "gone");
+    fixture::AddEffort(ado, late, gone, "Gone", "50", "Key Personnel");
+    fixture::Query(ado, "UPDATE pers SET Status = 1 WHERE PersId = " + std::to_string(gone));
+    const auto mixed = fixture::AddPerson(ado, "Mixed", "Max", "mixed");
+    const auto early = fixture::AddProject(ado, {99999.0f, 0, "Ng, Tam", "Early but last"});
+    fixture::AddEffort(ado, early, mixed, "Mixed", "10", "Key Personnel");
+    fixture::AddEffort(ado, late, mixed, "Mixed", "TBD", "Key Personnel");
+
+    const auto pass = [&](bool perPerson) {
+        EffortPass result;
+        CDoc doc;
+        auto options = vellumox::GetOptions(doc.m_ADO);
+        options.odbcDriver = "PostgreSQL Unicode";
+        options.reporter = [&](const std::string& text) { result.reports.push_back(text); };
+        options.trace = [&](const std::string& command, std::size_t) {
+            result.perPersonCalls += command == "uspLoadPEbyPersId";
+            result.allCalls += command == store::kAllEfforts;
+        };
+        vellumox::SetOptions(doc.m_ADO, options);
+        EXPECT_TRUE(doc.SignIn(QString::fromStdString(dove.server), QString::fromStdString(dove.user),
+                               QString::fromStdString(dove.password)));
+        doc.ReadEffortsPerPerson(perPerson);
+        doc.LoadPersonTable();
+        for (std::int32_t status : {0, 4, 3, 1, 2, 5})
+            doc.FillStatusNode(status, today);
+        QObject::connect(&doc, &CDoc::WatchChanged, [&result] { ++result.changes; });
+        doc.StartEffortRead();
+        do
+            ++result.slices;
+        while (doc.ContinueEffortRead(std::chrono::milliseconds(0)));
+        EXPECT_TRUE(doc.EffortReadDone());
+        EXPECT_FALSE(doc.EffortReadFailed());
+        EXPECT_EQ(doc.EffortReadCount(), doc.EffortReadTotal());
+        result.rows = RowLines(doc);
+        EXPECT_EQ(doc.PersonEffortRows().count(gone), 0u);
+        EXPECT_EQ(doc.PersonEffortRows().at(alone).size(), 0u);
+        const Commitment m = doc.CommitmentOf(mixed);
+        EXPECT_EQ(SharesText(m, true), "100.5: TBD (unreadable); 99999: 10 %");
+        return result;
+    };
+
+    const EffortPass byPerson = pass(true);
+    const EffortPass atOnce = pass(false);
+    EXPECT_TRUE(atOnce.reports.empty()) << atOnce.reports.front();
+    EXPECT_EQ(byPerson.allCalls, 0);
+    EXPECT_EQ(static_cast<std::size_t>(byPerson.perPersonCalls), byPerson.rows.size());
+    EXPECT_EQ(atOnce.allCalls, 1);
+    EXPECT_EQ(atOnce.perPersonCalls, 0);
+    EXPECT_EQ(atOnce.slices, 1);
+    EXPECT_EQ(atOnce.changes, 1);
+    EXPECT_GT(byPerson.rows.size(), 40u);
+    EXPECT_EQ(atOnce.rows, byPerson.rows);
+
+    // A database made before the one call: read person by person, without a word.
+    if (GetParam() == fixture::Engine::Embedded)
+        fixture::Query(ado, "DELETE FROM vx_procedure WHERE name = 'uspLoadAllPE'");
+    else
+        novarel::test::RunPgSql("DROP FUNCTION usploadallpe()", "Dove");
+    const EffortPass without = pass(false);
+    EXPECT_TRUE(without.reports.empty()) << without.reports.front();
+    EXPECT_EQ(without.allCalls, 0);
+    EXPECT_EQ(without.perPersonCalls, byPerson.perPersonCalls);
+    EXPECT_EQ(without.rows, byPerson.rows);
 }
 
 NOVAREL_ON_BOTH_ENGINES(EffortRead);

@@ -275,7 +275,7 @@ TEST_P(TreeRead, ADatabaseWithoutTheOneCallPerStatusIsReadProjectByProjectWithou
                 ado.RemoveParams();
             }
     } else {
-        for (const std::string& statement : novarel::db::SplitSqlScript(novarel::db::PostgresTreeSql()))
+        for (const std::string& statement : novarel::db::SplitSqlScript(novarel::db::PostgresReadsSql()))
             novarel::test::RunPgSql(statement, "Dove");
     }
     const Build after = BuildTree(false);

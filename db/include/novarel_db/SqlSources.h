@@ -29,9 +29,10 @@ std::string_view PostgresSchemaSql();
 // The date reader of the procedures; replaces itself, so it also brings an existing database up to date.
 std::string_view PostgresDatesSql();
 std::string_view PostgresProceduresSql();
-// The tree's read of one status in one call; replaces itself and grants itself to the program's users,
-// so it also brings a database made before it up to date.
-std::string_view PostgresTreeSql();
+// The reads of a whole set in one call (the tree's of one status, everyone's efforts); they replace
+// themselves and grant themselves to the program's users, so they also bring a database made before them
+// up to date.
+std::string_view PostgresReadsSql();
 std::string_view PostgresAccessSql();
 std::string_view PostgresAccessFunctionSql();
 

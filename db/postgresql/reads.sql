@@ -1,6 +1,7 @@
--- The tree's read of one status in one call. Kept apart from the other procedures and written
--- to replace itself: `novarel-db upgrade` runs this file on a database made before it existed,
--- which changes nothing else. A database without it is read one project at a time.
+-- Reads of a whole set in one call: the tree's read of one status and everyone's current efforts.
+-- Kept apart from the other procedures and written to replace themselves: `novarel-db upgrade`
+-- runs this file on a database made before they existed, which changes nothing else. A database
+-- without them is read one project, or one person, at a time.
 
 -- Every project of the status with each of its approvals: one row per approval, in the order
 -- uspgetcertapprovalbyprojectid gives them; a project without approvals is one row with
@@ -28,5 +29,28 @@ DO $$
 BEGIN
     EXECUTE format('GRANT EXECUTE ON FUNCTION uspgettreebystatus(integer) TO %I',
                    current_database() || '_vizeruvo');
+END
+$$;
+
+-- usploadpebypersid for everyone in one call: every current effort row with its person's id, a
+-- person's rows together and in the order usploadpebypersid gives them.
+CREATE OR REPLACE FUNCTION usploadallpe()
+RETURNS TABLE (persid integer, peid integer, cc real, pposition text, ptime text, projectid integer,
+               grantid integer, start text, finish text)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY
+    SELECT e.persid, e.peid, p.cc, e.pposition, e.ptime, e.projectid, coalesce(e.grantid, -1),
+           dove_mdy(e.start), dove_mdy(e.finish)
+    FROM pe e JOIN projects p ON p.projectid = e.projectid
+    ORDER BY e.persid, p.cc, e.peid;
+END
+$$;
+
+REVOKE ALL ON FUNCTION usploadallpe() FROM PUBLIC;
+DO $$
+BEGIN
+    EXECUTE format('GRANT EXECUTE ON FUNCTION usploadallpe() TO %I', current_database() || '_vizeruvo');
 END
 $$;
