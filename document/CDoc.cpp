@@ -37,7 +37,7 @@ int CDoc::IsDateCurrent(const QString& date, int years) {
 bool CDoc::SignIn(const QString& server, const QString& user, const QString& password) {
     // Another database may offer other procedures.
     m_treeByStatus = vellumox::Offered::Unknown;
-    m_effortsAtOnce = vellumox::Offered::Unknown;
+    m_effortsByRange = vellumox::Offered::Unknown;
     return m_ADO.SetDataSource(server.toStdString(), user.toStdString(), password.toStdString(), "Dove") != 0;
 }
 

@@ -99,8 +99,10 @@ public:
     // Reads every status one project at a time even where the database offers the one call per
     // status (benchmarks and tests compare the two ways).
     void ReadTreePerProject(bool perProject) { m_treePerProject = perProject; }
-    // Reads efforts one person at a time even where the database offers everyone's in one call.
-    void ReadEffortsPerPerson(bool perPerson) { m_effortsPerPerson = perPerson; }
+    // How many people's efforts one call reads where the database offers the read of a range of
+    // people (uspLoadPEbyPersIdRange); 1 reads one person per call (benchmarks and tests compare).
+    static constexpr int kEffortRange = 200;
+    void ReadEffortsByRange(int persons) { m_effortRange = persons; }
     // Recomputes the compliance image of the current project from its approvals and announces it
     // to the tree (SelectedProjectImage).
     void UpdateTreeItemImage();
@@ -170,9 +172,8 @@ public:
     // as efforts are read for the staff record.
     // Starts reading again for every person of the person table (inactive ones aside).
     void StartEffortRead();
-    // Reads people's efforts until the budget is spent (at least one person); true while some
-    // remain. Where the database offers everyone's efforts in one call (uspLoadAllPE), the first
-    // slice reads them all. A failed read ends the pass: what was read stays, EffortReadFailed tells.
+    // Reads people's efforts until the budget is spent (at least one call); true while some
+    // remain. A failed read ends the pass: what was read stays, EffortReadFailed tells.
     bool ContinueEffortRead(std::chrono::milliseconds budget);
     bool EffortReadDone() const { return m_effortNext >= m_effortQueue.size(); }
     bool EffortReadFailed() const { return m_effortReadFailed; }
@@ -196,6 +197,8 @@ signals:
     void SelectedProjectImage(int image, int flags);
     // What the compliance watch is worked out from has changed.
     void WatchChanged();
+    // People's effort rows have changed (read again, or one person's noted).
+    void EffortsChanged();
 
 private:
     // A cost center the table lacks (a project saved or made since the tree was built) is asked of
@@ -205,8 +208,9 @@ private:
     // database offers it and ReadTreePerProject did not say otherwise. Asked of the database once per
     // session.
     bool ReadsTreeByStatus();
-    // Whether everyone's efforts are read in one call (uspLoadAllPE); as ReadsTreeByStatus.
-    bool ReadsEffortsAtOnce();
+    // Reads the efforts of the next people of the queue: a range of them in one call where the
+    // database offers it, else the next one. False when the read failed.
+    bool ReadNextEfforts();
     // Whether the database offers the procedure, asked once per session: a question the server could
     // not answer is asked again next time.
     bool Offers(const char* procedure, vellumox::Offered& known);
@@ -224,8 +228,8 @@ private:
     bool m_stopFill = false;
     bool m_treePerProject = false;
     vellumox::Offered m_treeByStatus = vellumox::Offered::Unknown;
-    bool m_effortsPerPerson = false;
-    vellumox::Offered m_effortsAtOnce = vellumox::Offered::Unknown;
+    int m_effortRange = kEffortRange;
+    vellumox::Offered m_effortsByRange = vellumox::Offered::Unknown;
 };
 
 } // namespace novarel

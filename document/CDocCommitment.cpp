@@ -4,6 +4,7 @@
 #include "Connection.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <vellumox/Session.h>
 
 namespace novarel {
@@ -12,6 +13,7 @@ void CDoc::StartEffortRead() {
     m_effortQueue.clear();
     m_effortNext = 0;
     m_effortReadFailed = false;
+    // In ascending ids (the person table's order), so that the next people form a range of ids.
     for (const auto& [persId, person] : m_Persons)
         if (person.Status != 1) // inactive people work on nothing
             m_effortQueue.push_back(persId);
@@ -25,55 +27,57 @@ bool CDoc::ContinueEffortRead(std::chrono::milliseconds budget) {
     // One read transaction for the slice rather than one per call; it ends before the slice does,
     // so that nothing else ever runs inside it.
     const vellumox::ReadSnapshot snapshot(m_ADO);
-    if (m_effortNext == 0 && !EffortReadDone() && ReadsEffortsAtOnce()) {
-        auto all = store::AllPersonEfforts(m_ADO);
-        if (!all.IsFailed()) {
-            for (const std::int32_t persId : m_effortQueue) {
-                const auto rows = all->find(persId);
-                m_PersonEfforts[persId] =
-                    rows == all->end() ? std::vector<store::EffortRow>() : std::move(rows->second);
-            }
-            m_effortNext = m_effortQueue.size();
-            emit WatchChanged();
-            return false;
-        }
-        if (connection::Broke(m_ADO)) {
-            // The pass ends, as when a per-person read fails; the next Refresh tries again.
-            m_effortReadFailed = true;
-            m_effortNext = m_effortQueue.size();
-            return false;
-        }
-        // Offered but refused (a right missing): the session has said why; one person at a time from now on.
-        m_effortsAtOnce = vellumox::Offered::No;
-    }
     bool changed = false;
     while (!EffortReadDone()) {
-        const std::int32_t persId = m_effortQueue[m_effortNext];
-        auto rows = store::LoadPersonEfforts(m_ADO, persId, store::EffortColumnsFull);
-        if (rows.IsFailed()) {
+        if (!ReadNextEfforts()) {
             // The rest waits for the next pass (a Refresh); what was read stays.
             m_effortReadFailed = true;
             m_effortNext = m_effortQueue.size();
             break;
         }
-        m_PersonEfforts[persId] = std::move(rows.Value());
-        ++m_effortNext;
         changed = true;
         if (std::chrono::milliseconds(spent.elapsed()) >= budget)
             break;
     }
     if (changed && EffortReadDone())
-        emit WatchChanged();
+        emit EffortsChanged();
     return !EffortReadDone();
 }
 
-bool CDoc::ReadsEffortsAtOnce() {
-    return !m_effortsPerPerson && Offers(store::kAllEfforts, m_effortsAtOnce);
+bool CDoc::ReadNextEfforts() {
+    if (m_effortRange > 1 && Offers(store::kEffortsOfPersIdRange, m_effortsByRange)) {
+        // The next people of the queue (ascending ids) in one call; people of the range that the
+        // queue leaves out (inactive ones) are read with them and left.
+        const std::size_t end =
+            std::min(m_effortNext + static_cast<std::size_t>(m_effortRange), m_effortQueue.size());
+        auto rows = store::EffortsOfPersIdRange(m_ADO, m_effortQueue[m_effortNext], m_effortQueue[end - 1]);
+        if (!rows.IsFailed()) {
+            for (; m_effortNext < end; ++m_effortNext) {
+                const std::int32_t persId = m_effortQueue[m_effortNext];
+                const auto person = rows->find(persId);
+                m_PersonEfforts[persId] =
+                    person == rows->end() ? std::vector<store::EffortRow>() : std::move(person->second);
+            }
+            return true;
+        }
+        if (connection::Broke(m_ADO))
+            return false;
+        // Offered but refused (a right missing): the session has said why; one person at a time
+        // from now on.
+        m_effortsByRange = vellumox::Offered::No;
+    }
+    const std::int32_t persId = m_effortQueue[m_effortNext];
+    auto rows = store::LoadPersonEfforts(m_ADO, persId, store::EffortColumnsFull);
+    if (rows.IsFailed())
+        return false;
+    m_PersonEfforts[persId] = std::move(rows.Value());
+    ++m_effortNext;
+    return true;
 }
 
 void CDoc::NotePersonEfforts(std::int32_t persId, std::vector<store::EffortRow> rows) {
     m_PersonEfforts[persId] = std::move(rows);
-    emit WatchChanged();
+    emit EffortsChanged();
 }
 
 CommitmentProjects CDoc::ProjectsForCommitment() const {

@@ -2,25 +2,59 @@
 
 #include "ComplianceWatch.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace novarel {
 namespace {
 
-// One part of a sum: digits with at most one decimal point, then an optional "%".
-const QRegularExpression& PartPattern() {
-    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*%?\\s*$"));
-    return pattern;
+// The characters of the rule are ASCII ones: blanks (space, tab, line and page breaks), digits and
+// the letters of a note.
+bool IsBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
 }
-// The last part may carry a note of letters after it ("5 IK", "10% in kind"), or be the note alone
-// after a sum ("5+IK": 5, in kind).
-const QRegularExpression& LastPartPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\s*(?:(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*%?)?\\s*([A-Za-z][A-Za-z .]*)?$"));
-    return pattern;
+bool IsDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+bool IsLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+const QChar* SkipBlanks(const QChar* at, const QChar* end) {
+    while (at < end && IsBlank(*at))
+        ++at;
+    return at;
+}
+
+// A number at `at`: digits with at most one point, or a point and digits. Advances past it and gives
+// its value; false (nothing moved) when none is there.
+bool ReadNumber(const QChar*& at, const QChar* end, double& value) {
+    const QChar* p = at;
+    const bool leadingDigits = p < end && IsDigit(*p);
+    while (p < end && IsDigit(*p))
+        ++p;
+    if (p < end && *p == u'.') {
+        const QChar* afterPoint = p + 1;
+        if (!leadingDigits && (afterPoint == end || !IsDigit(*afterPoint)))
+            return false;
+        p = afterPoint;
+        while (p < end && IsDigit(*p))
+            ++p;
+    } else if (!leadingDigits) {
+        return false;
+    }
+    char digits[64];
+    const auto length = static_cast<std::size_t>(p - at);
+    if (length >= sizeof digits)
+        return false; // no effort is written with so many digits
+    for (std::size_t i = 0; i < length; ++i)
+        digits[i] = static_cast<char>(at[i].unicode());
+    std::from_chars(digits, digits + length, value); // the C locale's reading: a point, no grouping
+    at = p;
+    return true;
 }
 
 bool IsInKindNote(QString note) {
@@ -37,18 +71,47 @@ double Settled(double value) {
 } // namespace
 
 EffortReading ReadEffort(const QString& text) {
+    // Parts joined by "+": each a number with an optional "%"; the last may carry a note of letters
+    // after it ("5 IK", "10% in kind") or be the note alone after a sum ("5+IK": 5, in kind).
     EffortReading reading;
-    const QStringList parts = text.split(QLatin1Char('+'));
     double sum = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        const QRegularExpressionMatch match = (last ? LastPartPattern() : PartPattern()).match(parts[i]);
-        // A part without a number is only a note after a sum.
-        if (!match.hasMatch() || (match.captured(1).isEmpty() && (i == 0 || match.captured(2).isEmpty())))
-            return {};
-        sum += match.captured(1).toDouble(); // digits and a point only: no locale in it
-        if (last && !match.captured(2).isEmpty())
-            reading.inKind = IsInKindNote(match.captured(2));
+    const QChar* part = text.constData();
+    const QChar* const end = part + text.size();
+    for (bool first = true;; first = false) {
+        const QChar* const partEnd = std::find(part, end, QChar(u'+'));
+        const bool last = partEnd == end;
+        const QChar* at = SkipBlanks(part, partEnd);
+        double value = 0;
+        const bool number = ReadNumber(at, partEnd, value);
+        if (number) {
+            at = SkipBlanks(at, partEnd);
+            if (at < partEnd && *at == u'%')
+                ++at;
+            at = SkipBlanks(at, partEnd);
+        }
+        if (!last) {
+            if (!number || at != partEnd)
+                return {};
+        } else {
+            const QChar* const note = at;
+            if (at < partEnd && IsLetter(*at))
+                while (at < partEnd && (IsLetter(*at) || *at == u' ' || *at == u'.'))
+                    ++at;
+            // One line break may end the text after a note.
+            if (at + 1 == partEnd && *at == u'\n' && at != note)
+                ++at;
+            if (at != partEnd)
+                return {};
+            // A part without a number is only a note after a sum.
+            if (!number && (first || note == partEnd))
+                return {};
+            if (note != partEnd)
+                reading.inKind = IsInKindNote(QString(note, partEnd - note));
+        }
+        sum += value;
+        if (last)
+            break;
+        part = partEnd + 1;
     }
     reading.readable = true;
     reading.percent = Settled(sum);

@@ -36,12 +36,11 @@ Loaded<std::vector<EffortRow>> LoadPersonEfforts(MyADO& ado, std::int32_t persId
     return Loaded<std::vector<EffortRow>>::Found(std::move(rows));
 }
 
-Loaded<std::map<std::int32_t, std::vector<EffortRow>>> AllPersonEfforts(MyADO& ado) {
-    // Read on a copy of the session, as the tree's read of a status: the whole result goes with the
-    // copy once it is in the rows.
-    MyADO reader(ado);
-    DbCall call(reader);
-    if (!call.Run(kAllEfforts))
+Loaded<std::map<std::int32_t, std::vector<EffortRow>>> EffortsOfPersIdRange(MyADO& ado, std::int32_t from,
+                                                                            std::int32_t to) {
+    DbCall call(ado);
+    call.Int("@FromPersId", from).Int("@ToPersId", to);
+    if (!call.Run(kEffortsOfPersIdRange))
         return Loaded<std::map<std::int32_t, std::vector<EffortRow>>>::Failed();
     std::map<std::int32_t, std::vector<EffortRow>> efforts;
     std::vector<EffortRow>* person = nullptr;

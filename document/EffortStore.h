@@ -32,12 +32,13 @@ struct EffortRow {
 };
 // uspLoadPEbyPersId: the person's current effort rows, in the order of the rows.
 Loaded<std::vector<EffortRow>> LoadPersonEfforts(MyADO& ado, std::int32_t persId, int columnSet);
-// Everyone's current effort rows in one call, where the database offers it (an earlier database does
-// not: then one LoadPersonEfforts per person).
-inline constexpr const char* kAllEfforts = "uspLoadAllPE";
-// uspLoadAllPE: each person's rows as LoadPersonEfforts gives them with the full set; a person
-// without current effort is not in the map.
-Loaded<std::map<std::int32_t, std::vector<EffortRow>>> AllPersonEfforts(MyADO& ado);
+// The current effort rows of many people in one call, where the database offers it (an earlier
+// database does not: then one LoadPersonEfforts per person).
+inline constexpr const char* kEffortsOfPersIdRange = "uspLoadPEbyPersIdRange";
+// uspLoadPEbyPersIdRange: the rows of every person whose id is from `from` to `to`, each person's as
+// LoadPersonEfforts gives them with the full set; a person without current effort is not in the map.
+Loaded<std::map<std::int32_t, std::vector<EffortRow>>> EffortsOfPersIdRange(MyADO& ado, std::int32_t from,
+                                                                            std::int32_t to);
 
 // One effort row as it is written: the nine values in the order the procedures take them.
 struct EffortWrite {

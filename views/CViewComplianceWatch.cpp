@@ -319,6 +319,10 @@ CViewComplianceWatch::CViewComplianceWatch(CDoc* doc, QWidget* parent) : QWidget
     m_pending.setInterval(0);
     connect(&m_pending, &QTimer::timeout, this, &CViewComplianceWatch::Recompute);
     connect(m_doc, &CDoc::WatchChanged, this, &CViewComplianceWatch::ScheduleRecompute);
+    m_pendingEfforts.setSingleShot(true);
+    m_pendingEfforts.setInterval(0);
+    connect(&m_pendingEfforts, &QTimer::timeout, this, &CViewComplianceWatch::RecomputeEfforts);
+    connect(m_doc, &CDoc::EffortsChanged, this, &CViewComplianceWatch::ScheduleEffortRecompute);
     connect(m_days, &QSpinBox::valueChanged, this, [this](int days) {
         platform::OpenSettings()->setValue(QString::fromLatin1(kDaysSetting), days);
         Recompute();
@@ -340,11 +344,11 @@ CViewComplianceWatch::CViewComplianceWatch(CDoc* doc, QWidget* parent) : QWidget
     });
     connect(m_threshold, &QSpinBox::valueChanged, this, [this](int percent) {
         platform::OpenSettings()->setValue(QString::fromLatin1(kThresholdSetting), percent);
-        Recompute();
+        RecomputeEfforts();
     });
     connect(m_withPending, &QCheckBox::toggled, this, [this](bool on) {
         platform::OpenSettings()->setValue(QString::fromLatin1(kPendingSetting), on);
-        Recompute();
+        RecomputeEfforts();
     });
     m_effortRead.setSingleShot(true);
     connect(&m_effortRead, &QTimer::timeout, this, &CViewComplianceWatch::ContinueEffortRead);
@@ -440,20 +444,28 @@ void CViewComplianceWatch::Recompute() {
     m_list = filtered ? m_doc->Watch(options, today) : std::move(all);
     m_approvals->SetRows(&m_list.approvals, today);
     m_training->SetRows(&m_list.training, today);
+    m_tabs->setTabText(0, QStringLiteral("Approvals (%1)").arg(m_list.approvals.size()));
+    m_tabs->setTabText(1, QStringLiteral("Training (%1)").arg(m_list.training.size()));
+    RecomputeEfforts();
+}
+
+void CViewComplianceWatch::RecomputeEfforts() {
+    m_pendingEfforts.stop();
     const EffortWatchOptions effortOptions = EffortOptions();
     m_efforts = m_doc->EffortWatch(effortOptions);
     m_counts.overCommitted = static_cast<int>(m_efforts.size());
     m_effortModel->SetWithPending(effortOptions.withPending);
-    m_effortModel->SetRows(&m_efforts, today);
-    m_tabs->setTabText(0, QStringLiteral("Approvals (%1)").arg(m_list.approvals.size()));
-    m_tabs->setTabText(1, QStringLiteral("Training (%1)").arg(m_list.training.size()));
+    m_effortModel->SetRows(&m_efforts, platform::Today());
     ShowEffortTabText();
     emit SummaryChanged(SummaryText());
 }
 
 void CViewComplianceWatch::ExportShown() {
+    // A change not yet taken up: the file holds what is true now.
     if (m_pending.isActive())
-        Recompute(); // a change not yet taken up: the file holds what is true now
+        Recompute();
+    else if (m_pendingEfforts.isActive())
+        RecomputeEfforts();
     const int tab = m_tabs->currentIndex();
     platform::SaveFileRequest request;
     request.filter = QStringLiteral("Comma Delimited Files (*.csv)|*.csv|All Files (*.*)|*.*||");

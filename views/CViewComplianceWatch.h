@@ -36,13 +36,21 @@ public:
         if (!m_held)
             m_pending.start();
     }
+    // The Effort tab alone, after a change of people's efforts or of its own options.
+    void RecomputeEfforts();
+    void ScheduleEffortRecompute() {
+        if (!m_held)
+            m_pendingEfforts.start();
+    }
     // A change waits to be taken up.
-    bool RecomputePending() const { return m_pending.isActive(); }
+    bool RecomputePending() const { return m_pending.isActive() || m_pendingEfforts.isActive(); }
     // While held (the tree being built), changes wait; the release does not recompute by itself.
     void Hold(bool held) {
         m_held = held;
-        if (held)
+        if (held) {
             m_pending.stop();
+            m_pendingEfforts.stop();
+        }
     }
 
     // Reads every person's efforts again, a slice at a time between other events (after each
@@ -97,6 +105,7 @@ private:
     QTimer m_effortRead;
     WatchCounts m_counts;
     QTimer m_pending;
+    QTimer m_pendingEfforts;
     bool m_held = false;
 };
 

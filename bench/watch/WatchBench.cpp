@@ -2,10 +2,10 @@
 // and show the compliance watch, its Effort tab and one keystroke in the tree's filter, each beside a
 // baseline measured in the same runs, alternated: the Refresh that builds the tree (what the watch is
 // worked out from), everyone's efforts read one person per call (what the Effort tab read before the
-// one call for everyone), and a repaint of the tree with no change of the filter (what a keystroke must
-// at least cost). Every Refresh is checked as the program's run: no session report and no message, one
-// tree call per status, every status node holding exactly its projects, the images drawn from the
-// approvals read, the approval rows and the person table as the database has them; every effort read
+// read of a range of people per call), and a repaint of the tree with no change of the filter (what a
+// keystroke must at least cost). Every Refresh is checked as the program's run: no session report and no
+// message, one tree call per status, every status node holding exactly its projects, the images drawn from
+// the approvals read, the approval rows and the person table as the database has them; every effort read
 // reads every active person, with the calls of its way, and lists the same people either way.
 // Usage: watch_bench [--projects N] [--runs R] [--postgres]
 #include "BenchSupport.h"
@@ -236,41 +236,41 @@ int main(int argc, char** argv) {
     const QString typed = QStringLiteral("asthma");
     std::vector<double> refresh, compute, repaint, keystroke, effort, effortPerPerson;
     const int activePersons = Count(plain, "SELECT count(*) AS n FROM pers WHERE Status <> 1");
-    int effortCalls = 0, allEffortCalls = 0;
+    const int ranges = (activePersons + CDoc::kEffortRange - 1) / CDoc::kEffortRange;
+    int effortCalls = 0, rangeCalls = 0;
     auto effortOptions = vellumox::GetOptions(doc->m_ADO);
     const auto countTree = effortOptions.trace;
-    effortOptions.trace = [&effortCalls, &allEffortCalls, countTree](const std::string& command,
-                                                                     std::size_t n) {
+    effortOptions.trace = [&effortCalls, &rangeCalls, countTree](const std::string& command, std::size_t n) {
         if (command == "uspLoadPEbyPersId")
             ++effortCalls;
-        if (command == "uspLoadAllPE")
-            ++allEffortCalls;
+        if (command == "uspLoadPEbyPersIdRange")
+            ++rangeCalls;
         if (countTree)
             countTree(command, n);
     };
     vellumox::SetOptions(doc->m_ADO, effortOptions);
-    // Every person's efforts, read as the window does after a build (in one call, or one person at a
-    // time in slices), and the Effort tab worked out from them.
+    // Every person's efforts, read as the window does after a build (a range of people per call, or
+    // one person per call, in slices), and the Effort tab worked out from them.
     auto readEfforts = [&](bool perPerson) {
         return [&, perPerson] {
             effortCalls = 0;
-            allEffortCalls = 0;
-            doc->ReadEffortsPerPerson(perPerson);
+            rangeCalls = 0;
+            doc->ReadEffortsByRange(perPerson ? 1 : CDoc::kEffortRange);
             watch->StartEffortRead();
-            while (watch->EffortReadPending())
+            // Until the read is done and the tab has taken it up, as the window does.
+            while (watch->EffortReadPending() || watch->RecomputePending())
                 QCoreApplication::processEvents();
-            watch->Recompute();
         };
     };
     std::size_t overCommitted = 0;
     auto checkEfforts = [&](bool perPerson) {
-        const bool calls = perPerson ? effortCalls == activePersons && allEffortCalls == 0
-                                     : effortCalls == 0 && allEffortCalls == 1;
+        const bool calls = perPerson ? effortCalls == activePersons && rangeCalls == 0
+                                     : effortCalls == 0 && rangeCalls == ranges;
         if (!doc->EffortReadDone() || doc->EffortReadFailed() || doc->EffortReadCount() != activePersons ||
             !calls || counts.reports != 0 || !messages->Messages().empty())
             Fail("the effort read: " + std::to_string(doc->EffortReadCount()) + " of " +
                  std::to_string(activePersons) + " persons, " + std::to_string(effortCalls) +
-                 " calls per person, " + std::to_string(allEffortCalls) + " for everyone, " +
+                 " calls per person, " + std::to_string(rangeCalls) + " for a range of people, " +
                  std::to_string(counts.reports) + " session reports");
         if (watch->Efforts().empty())
             Fail("nobody over 100 % on the demo data");
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
                 watch->Efforts().size());
     Print("watch, compute and show", Summarize(compute), Summarize(refresh), "Refresh (tree build)");
     Print("Effort tab, read and show", Summarize(effort), Summarize(refresh), "Refresh (tree build)");
-    Print("Effort tab, in one call", Summarize(effort), Summarize(effortPerPerson), "one call per person");
+    Print("Effort tab, by ranges", Summarize(effort), Summarize(effortPerPerson), "one call per person");
     Print("filter, one keystroke", Summarize(keystroke), Summarize(repaint), "tree repaint alone");
     std::printf("each keystroke, median ms:");
     for (std::size_t k = 0; k < byKey.size(); ++k) {

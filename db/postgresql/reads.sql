@@ -1,4 +1,4 @@
--- Reads of a whole set in one call: the tree's read of one status and everyone's current efforts.
+-- Reads of many rows in one call: the tree's read of one status and the current efforts of many people.
 -- Kept apart from the other procedures and written to replace themselves: `novarel-db upgrade`
 -- runs this file on a database made before they existed, which changes nothing else. A database
 -- without them is read one project, or one person, at a time.
@@ -32,9 +32,10 @@ BEGIN
 END
 $$;
 
--- usploadpebypersid for everyone in one call: every current effort row with its person's id, a
--- person's rows together and in the order usploadpebypersid gives them.
-CREATE OR REPLACE FUNCTION usploadallpe()
+-- usploadpebypersid for every person whose id is from p_from to p_to, in one call: each current
+-- effort row with its person's id, a person's rows together and in the order usploadpebypersid
+-- gives them.
+CREATE OR REPLACE FUNCTION usploadpebypersidrange(p_from integer, p_to integer)
 RETURNS TABLE (persid integer, peid integer, cc real, pposition text, ptime text, projectid integer,
                grantid integer, start text, finish text)
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
@@ -44,13 +45,15 @@ BEGIN
     SELECT e.persid, e.peid, p.cc, e.pposition, e.ptime, e.projectid, coalesce(e.grantid, -1),
            dove_mdy(e.start), dove_mdy(e.finish)
     FROM pe e JOIN projects p ON p.projectid = e.projectid
+    WHERE e.persid BETWEEN p_from AND p_to
     ORDER BY e.persid, p.cc, e.peid;
 END
 $$;
 
-REVOKE ALL ON FUNCTION usploadallpe() FROM PUBLIC;
+REVOKE ALL ON FUNCTION usploadpebypersidrange(integer, integer) FROM PUBLIC;
 DO $$
 BEGIN
-    EXECUTE format('GRANT EXECUTE ON FUNCTION usploadallpe() TO %I', current_database() || '_vizeruvo');
+    EXECUTE format('GRANT EXECUTE ON FUNCTION usploadpebypersidrange(integer, integer) TO %I',
+                   current_database() || '_vizeruvo');
 END
 $$;

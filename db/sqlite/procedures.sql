@@ -269,14 +269,18 @@ FROM pe e JOIN projects p ON p.ProjectId = e.ProjectId
 WHERE e.PersId = @PersId
 ORDER BY p.CC, e.PEId;
 
---@procedure uspLoadAllPE()
--- uspLoadPEbyPersId for everyone in one call: every current effort row with its person's id,
--- a person's rows together and in the order uspLoadPEbyPersId gives them. The effort
--- commitments read it in one round trip instead of one per person.
+--@procedure uspLoadPEbyPersIdRange(FromPersId, ToPersId)
+-- uspLoadPEbyPersId for every person whose id is from FromPersId to ToPersId, in one call:
+-- each current effort row with its person's id, a person's rows together and in the order
+-- uspLoadPEbyPersId gives them. The effort commitments read a few hundred people per call
+-- instead of one.
 SELECT e.PersId, e.PEId, p.CC, e.PPosition AS pposition, e.PTime AS ptime, e.ProjectId,
        coalesce(e.GrantId, -1) AS GrantId, vx_mdy(e.Start) AS Start, vx_mdy(e.Finish) AS Finish
 FROM pe e JOIN projects p ON p.ProjectId = e.ProjectId
-ORDER BY e.PersId, p.CC, e.PEId;
+WHERE e.PersId BETWEEN @FromPersId AND @ToPersId
+-- "+": one sort of all the rows; ordered by the person index instead, the engine sorts each
+-- person's few rows apart, three times slower.
+ORDER BY +e.PersId, p.CC, e.PEId;
 
 --@procedure uspWriteNewPE(GrantId, ProjectId, PersId, LastName, PTime, PPosition, Start, Finish, PeId)
 -- PeId (-1) is ignored. A finish of "1/1/1900" means open-ended. Without a grant id the row

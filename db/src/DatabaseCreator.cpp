@@ -274,7 +274,7 @@ void DatabaseCreator::UpgradePostgres(const PostgresUpgradeOptions& options) {
         throw DoveError(options.user + " is no administrator of " + options.database + " (not a member of " +
                         roles.owner + ")");
     }
-    // One transaction: the reader and the one-call reads are replaced whole or not at all.
+    // One transaction: the reader and the reads of many rows are replaced whole or not at all.
     dove.Begin();
     try {
         for (std::string_view script : {PostgresDatesSql(), PostgresReadsSql()})

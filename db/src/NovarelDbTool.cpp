@@ -61,8 +61,8 @@ demo    Fills a database with generated data that looks real: about N projects o
 
 upgrade Brings a Dove database made by an earlier version up to date, changing nothing
         else; running it again changes nothing. On PostgreSQL the procedures' date reader
-        is replaced (dates to the year 2099) and the reads of the tree and of everyone's
-        efforts in one call each are added; --user must be an administrator of the
+        is replaced (dates to the year 2099) and the reads of a tree status and of many
+        people's efforts in one call are added; --user must be an administrator of the
         database. An embedded database needs nothing: the program reads its dates itself
         and reads one project or person at a time where a procedure is missing.
 
@@ -299,7 +299,7 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
         Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
     DatabaseCreator::UpgradePostgres(options);
     io.out << options.database << " on " << options.server
-           << ": up to date (dates to the year 2099, the tree and the efforts read in one call each)\n";
+           << ": up to date (dates to the year 2099, a tree status and many people's efforts read in one call)\n";
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // Effort commitments: the one rule that reads a percent-effort text, what a person's rows add up to
 // on current and pending projects, who is listed as over-committed, and the document reading every
-// person's efforts on both engines: in one call where the database offers it, else a slice of people
-// at a time, the same rows either way.
+// person's efforts on both engines, a range of people per call where the database offers it, else
+// one person per call, the same rows either way.
 #include "document/EffortCommitment.h"
 
 #include "app/StoreTest.h"
@@ -138,12 +138,12 @@ TEST_P(EffortRead, ReadsEveryPersonASliceAtATimeAndFollowsARowAddedSince) {
     }
     CDoc doc;
     fixture::SignIn(doc.m_ADO, dove);
-    doc.ReadEffortsPerPerson(true);
+    doc.ReadEffortsByRange(1);
     doc.LoadPersonTable();
     for (std::int32_t status : {0, 4, 3})
         doc.FillStatusNode(status, QDate(2011, 1, 10));
     int changes = 0;
-    QObject::connect(&doc, &CDoc::WatchChanged, [&changes] { ++changes; });
+    QObject::connect(&doc, &CDoc::EffortsChanged, [&changes] { ++changes; });
 
     doc.StartEffortRead();
     const int total = doc.EffortReadTotal();
@@ -201,16 +201,15 @@ std::vector<std::string> RowLines(const CDoc& doc) {
 
 struct EffortPass {
     std::vector<std::string> rows;
-    int slices = 0;
-    int perPersonCalls = 0, allCalls = 0, changes = 0;
+    int total = 0, slices = 0, perPersonCalls = 0, rangeCalls = 0, changes = 0;
     std::vector<std::string> reports;
 };
 
-TEST_P(EffortRead, EveryonesEffortsInOneCallAreTheRowsReadPersonByPerson) {
+TEST_P(EffortRead, ARangeOfPeoplePerCallReadsTheRowsReadPersonByPerson) {
     const QDate today(2010, 3, 15);
     fixture::FillDemo(dove, 150, today);
-    // Beside the demo's mix: a person on none, an inactive person (never read), and rows of one
-    // person on a project that sorts before another's by cost center but after it by id.
+    // Beside the demo's mix: a person on none, an inactive person inside a range (never read), and
+    // rows of one person on a project that sorts before another's by cost center but after it by id.
     const auto late = fixture::AddProject(ado, {100.5f, 0, "Ng, Tam", "Late but first"});
     const auto alone = fixture::AddPerson(ado, "Alone", "Al", "alone");
     const auto gone = fixture::AddPerson(ado, "Gone", "Gil", "gone");
@@ -221,7 +220,7 @@ TEST_P(EffortRead, EveryonesEffortsInOneCallAreTheRowsReadPersonByPerson) {
     fixture::AddEffort(ado, early, mixed, "Mixed", "10", "Key Personnel");
     fixture::AddEffort(ado, late, mixed, "Mixed", "TBD", "Key Personnel");
 
-    const auto pass = [&](bool perPerson) {
+    const auto pass = [&](int range) {
         EffortPass result;
         CDoc doc;
         auto options = vellumox::GetOptions(doc.m_ADO);
@@ -229,17 +228,19 @@ TEST_P(EffortRead, EveryonesEffortsInOneCallAreTheRowsReadPersonByPerson) {
         options.reporter = [&](const std::string& text) { result.reports.push_back(text); };
         options.trace = [&](const std::string& command, std::size_t) {
             result.perPersonCalls += command == "uspLoadPEbyPersId";
-            result.allCalls += command == store::kAllEfforts;
+            result.rangeCalls += command == store::kEffortsOfPersIdRange;
         };
         vellumox::SetOptions(doc.m_ADO, options);
         EXPECT_TRUE(doc.SignIn(QString::fromStdString(dove.server), QString::fromStdString(dove.user),
                                QString::fromStdString(dove.password)));
-        doc.ReadEffortsPerPerson(perPerson);
+        doc.ReadEffortsByRange(range);
         doc.LoadPersonTable();
         for (std::int32_t status : {0, 4, 3, 1, 2, 5})
             doc.FillStatusNode(status, today);
-        QObject::connect(&doc, &CDoc::WatchChanged, [&result] { ++result.changes; });
+        QObject::connect(&doc, &CDoc::EffortsChanged, [&result] { ++result.changes; });
         doc.StartEffortRead();
+        result.total = doc.EffortReadTotal();
+        // A budget of nothing reads one call's worth per slice.
         do
             ++result.slices;
         while (doc.ContinueEffortRead(std::chrono::milliseconds(0)));
@@ -249,32 +250,36 @@ TEST_P(EffortRead, EveryonesEffortsInOneCallAreTheRowsReadPersonByPerson) {
         result.rows = RowLines(doc);
         EXPECT_EQ(doc.PersonEffortRows().count(gone), 0u);
         EXPECT_EQ(doc.PersonEffortRows().at(alone).size(), 0u);
-        const Commitment m = doc.CommitmentOf(mixed);
-        EXPECT_EQ(SharesText(m, true), "100.5: TBD (unreadable); 99999: 10 %");
+        EXPECT_EQ(SharesText(doc.CommitmentOf(mixed), true), "100.5: TBD (unreadable); 99999: 10 %");
         return result;
     };
 
-    const EffortPass byPerson = pass(true);
-    const EffortPass atOnce = pass(false);
-    EXPECT_TRUE(atOnce.reports.empty()) << atOnce.reports.front();
-    EXPECT_EQ(byPerson.allCalls, 0);
-    EXPECT_EQ(static_cast<std::size_t>(byPerson.perPersonCalls), byPerson.rows.size());
-    EXPECT_EQ(atOnce.allCalls, 1);
-    EXPECT_EQ(atOnce.perPersonCalls, 0);
-    EXPECT_EQ(atOnce.slices, 1);
-    EXPECT_EQ(atOnce.changes, 1);
-    EXPECT_GT(byPerson.rows.size(), 40u);
-    EXPECT_EQ(atOnce.rows, byPerson.rows);
+    const EffortPass byPerson = pass(1);
+    EXPECT_EQ(byPerson.rangeCalls, 0);
+    EXPECT_EQ(byPerson.perPersonCalls, byPerson.total);
+    EXPECT_EQ(byPerson.slices, byPerson.total);
+    ASSERT_GT(byPerson.total, 40);
+    EXPECT_EQ(static_cast<std::size_t>(byPerson.total), byPerson.rows.size());
+    // Ranges of seven, the last one short; and the program's own, everyone in one call here.
+    for (const int range : {7, CDoc::kEffortRange}) {
+        const EffortPass byRange = pass(range);
+        EXPECT_TRUE(byRange.reports.empty()) << byRange.reports.front();
+        EXPECT_EQ(byRange.perPersonCalls, 0);
+        EXPECT_EQ(byRange.rangeCalls, (byPerson.total + range - 1) / range) << range;
+        EXPECT_EQ(byRange.slices, byRange.rangeCalls);
+        EXPECT_EQ(byRange.changes, 1);
+        EXPECT_EQ(byRange.rows, byPerson.rows) << range;
+    }
 
-    // A database made before the one call: read person by person, without a word.
+    // A database made before the read of a range: read person by person, without a word.
     if (GetParam() == fixture::Engine::Embedded)
-        fixture::Query(ado, "DELETE FROM vx_procedure WHERE name = 'uspLoadAllPE'");
+        fixture::Query(ado, "DELETE FROM vx_procedure WHERE name = 'uspLoadPEbyPersIdRange'");
     else
-        novarel::test::RunPgSql("DROP FUNCTION usploadallpe()", "Dove");
-    const EffortPass without = pass(false);
+        novarel::test::RunPgSql("DROP FUNCTION usploadpebypersidrange(integer, integer)", "Dove");
+    const EffortPass without = pass(CDoc::kEffortRange);
     EXPECT_TRUE(without.reports.empty()) << without.reports.front();
-    EXPECT_EQ(without.allCalls, 0);
-    EXPECT_EQ(without.perPersonCalls, byPerson.perPersonCalls);
+    EXPECT_EQ(without.rangeCalls, 0);
+    EXPECT_EQ(without.perPersonCalls, byPerson.total);
     EXPECT_EQ(without.rows, byPerson.rows);
 }
 

@@ -204,16 +204,20 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
     db::DatabaseCreator::CreatePostgres(create);
     // As an earlier version made it: no year after 2030, and neither the tree nor the efforts read in
     // one call.
-    RunPgSql(cluster, "DROP FUNCTION uspgettreebystatus(integer); DROP FUNCTION usploadallpe()", "Dove");
+    RunPgSql(
+        cluster,
+        "DROP FUNCTION uspgettreebystatus(integer); DROP FUNCTION usploadpebypersidrange(integer, integer)",
+        "Dove");
     std::string earlier(db::PostgresDatesSql());
     for (std::size_t at = earlier.find("2099"); at != std::string::npos; at = earlier.find("2099", at))
         earlier.replace(at, 4, "2030");
     RunPgSql(cluster, earlier, "Dove");
     const std::string date2031 = "SELECT dove_date('06/30/2031')";
     EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
-    const std::string others = "SELECT md5(string_agg(proname || prosrc, ',' ORDER BY proname)) FROM pg_proc "
-                               "WHERE pronamespace = 'public'::regnamespace "
-                               "AND proname NOT IN ('dove_date', 'uspgettreebystatus', 'usploadallpe')";
+    const std::string others =
+        "SELECT md5(string_agg(proname || prosrc, ',' ORDER BY proname)) FROM pg_proc "
+        "WHERE pronamespace = 'public'::regnamespace "
+        "AND proname NOT IN ('dove_date', 'uspgettreebystatus', 'usploadpebypersidrange')";
     const std::string before = RunPgSql(cluster, others, "Dove");
 
     // Only an administrator of the database may, not one of the program's users.
@@ -225,14 +229,14 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("no administrator of Dove"), std::string::npos) << refused.err;
     EXPECT_THROW(RunPgSql(cluster, date2031, "Dove"), std::runtime_error);
-    // The program's user, as the program signs in: the tree's one call is not offered yet.
+    // The program's user, as the program signs in: the reads of many rows are not offered yet.
     MyADO program;
     vellumox::Options options;
     options.odbcDriver = "PostgreSQL Unicode";
     vellumox::SetOptions(program, options);
     ASSERT_EQ(program.SetDataSource(create.server, clerk, "pw-of-the-clerk", "Dove"), 1);
     EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::No);
-    EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadAllPE"), vellumox::Offered::No);
+    EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadPEbyPersIdRange"), vellumox::Offered::No);
 
     for (int run = 0; run < 2; ++run) { // again: nothing more to do
         const ToolRun upgraded = Tool({"upgrade", "--server", create.server, "--user", create.admin},
@@ -242,19 +246,22 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
         EXPECT_EQ(RunPgSql(cluster, date2031, "Dove"), "2031-06-30");
         EXPECT_THROW(RunPgSql(cluster, "SELECT dove_date('1/1/2100')", "Dove"), std::runtime_error);
         EXPECT_EQ(RunPgSql(cluster, others, "Dove"), before);
-        // The one-call reads are there, and the program's users may run them.
+        // The reads of many rows are there, and the program's users may run them.
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::Yes);
-        EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadAllPE"), vellumox::Offered::Yes);
+        EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadPEbyPersIdRange"), vellumox::Offered::Yes);
         program.BindIntParam("@status", 0);
         EXPECT_EQ(program.RunStoredProcedure("uspGetTreebyStatus"), 1);
         program.RemoveParams();
-        EXPECT_EQ(program.RunStoredProcedure("uspLoadAllPE"), 1);
-        EXPECT_EQ(
-            RunPgSql(cluster,
-                     "SELECT count(*) FROM pg_proc WHERE proname IN ('uspgettreebystatus', 'usploadallpe') "
-                     "AND has_function_privilege('public', oid, 'EXECUTE')",
-                     "Dove"),
-            "0");
+        program.BindIntParam("@FromPersId", 1);
+        program.BindIntParam("@ToPersId", 100);
+        EXPECT_EQ(program.RunStoredProcedure("uspLoadPEbyPersIdRange"), 1);
+        program.RemoveParams();
+        EXPECT_EQ(RunPgSql(cluster,
+                           "SELECT count(*) FROM pg_proc WHERE proname IN ('uspgettreebystatus', "
+                           "'usploadpebypersidrange') "
+                           "AND has_function_privilege('public', oid, 'EXECUTE')",
+                           "Dove"),
+                  "0");
     }
     program = MyADO(); // signed out before the database goes
     RunPgSql(cluster,
