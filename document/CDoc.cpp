@@ -38,6 +38,7 @@ bool CDoc::SignIn(const QString& server, const QString& user, const QString& pas
     // Another database may offer other procedures.
     m_treeByStatus = vellumox::Offered::Unknown;
     m_effortsByRange = vellumox::Offered::Unknown;
+    m_history = m_logExport = m_exportLog = vellumox::Offered::Unknown;
     return m_ADO.SetDataSource(server.toStdString(), user.toStdString(), password.toStdString(), "Dove") != 0;
 }
 

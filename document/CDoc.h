@@ -190,6 +190,21 @@ public:
     }
     std::vector<WatchEffort> EffortWatch(const EffortWatchOptions& options) const;
 
+    // The change history and the export log (CDocHistory.cpp), where the database keeps them: an
+    // existing SQL Server database has neither. Each is asked of the database once per sign-in.
+    struct Offer {
+        bool offered = false;
+        QString whyNot; // for the disabled command's tooltip
+    };
+    // Whether the database keeps a history of changes that this login may read.
+    Offer HistoryOffer();
+    // Whether this login may read the export log: the database keeps one and the login is one of
+    // its administrators.
+    Offer ExportLogOffer();
+    // Whether a subject export must be recorded before its file is put in place: always, unless the
+    // database plainly keeps no export log.
+    bool ExportsLogged();
+
 signals:
     // While a status node is filled: projects placed so far out of the node's total.
     void FillProgress(int done, int total);
@@ -230,6 +245,9 @@ private:
     vellumox::Offered m_treeByStatus = vellumox::Offered::Unknown;
     int m_effortRange = kEffortRange;
     vellumox::Offered m_effortsByRange = vellumox::Offered::Unknown;
+    vellumox::Offered m_history = vellumox::Offered::Unknown;
+    vellumox::Offered m_logExport = vellumox::Offered::Unknown;
+    vellumox::Offered m_exportLog = vellumox::Offered::Unknown;
 };
 
 } // namespace novarel

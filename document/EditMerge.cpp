@@ -59,17 +59,6 @@ QString YesNo(std::int32_t checked) {
     return checked ? QStringLiteral("checked") : QStringLiteral("not checked");
 }
 
-QString GrantStatus(std::int32_t status) {
-    static const char* const names[] = {"Active",  "Closed-Funded", "Closed-Not Funded",
-                                        "Pending", "Clinical",      "Completed"};
-    return status >= 0 && status < 6 ? QString::fromLatin1(names[status]) : QString();
-}
-
-QString PersonStatus(std::int32_t status) {
-    static const char* const names[] = {"Active", "Inactive", "Active - No Password", "Administrator"};
-    return status >= 0 && status < 4 ? QString::fromLatin1(names[status]) : QString();
-}
-
 // An empty description is saved as the placeholder text: the two are one value.
 Field<CProjectRec> Description() {
     auto value = [](const CProjectRec& r) {
@@ -173,6 +162,17 @@ MergeResult<CPersonRec> MergePerson(const CPersonRec& base, const CPersonRec& mi
 void TakeTheirs(MergeResult<CPersonRec>& merge, const CPersonRec& theirs) {
     Take(PersonFields(), merge, theirs);
     merge.merged.FullName = QStringLiteral("%1, %2").arg(merge.merged.LastName, merge.merged.FirstName);
+}
+
+QString GrantStatus(std::int32_t status) {
+    static const char* const names[] = {"Active",  "Closed-Funded", "Closed-Not Funded",
+                                        "Pending", "Clinical",      "Completed"};
+    return status >= 0 && status < 6 ? QString::fromLatin1(names[status]) : QString();
+}
+
+QString PersonStatus(std::int32_t status) {
+    static const char* const names[] = {"Active", "Inactive", "Active - No Password", "Administrator"};
+    return status >= 0 && status < 4 ? QString::fromLatin1(names[status]) : QString();
 }
 
 } // namespace novarel

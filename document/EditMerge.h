@@ -38,4 +38,8 @@ void TakeTheirs(MergeResult<CProjectRec>& merge, const CProjectRec& theirs);
 MergeResult<CPersonRec> MergePerson(const CPersonRec& base, const CPersonRec& mine, const CPersonRec& theirs);
 void TakeTheirs(MergeResult<CPersonRec>& merge, const CPersonRec& theirs);
 
+// A grant status (0 to 5) and a person status (0 to 3) in words; empty for another number.
+QString GrantStatus(std::int32_t status);
+QString PersonStatus(std::int32_t status);
+
 } // namespace novarel

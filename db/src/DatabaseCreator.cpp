@@ -1,3 +1,5 @@
+#include "History.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -30,7 +32,7 @@ const struct {
 } kTableRights[] = {
     {"SELECT", "grants2"}, {"SELECT", "pers"}, {"DELETE", "PEHistory"}, {"SELECT", "PEHistory"}};
 
-void InstallEmbedded(DoveSession& db) {
+void InstallEmbedded(DoveSession& db, bool history) {
     db.Begin();
     for (const std::string& statement : SplitSqlScript(EmbeddedSchemaSql()))
         db.Run(statement);
@@ -46,6 +48,8 @@ void InstallEmbedded(DoveSession& db) {
     for (const auto& right : kTableRights)
         db.Run("INSERT INTO vx_right (role, privilege, object) VALUES ('vizeruvo', ?, ?)",
                {SqlValue::Text(right.privilege), SqlValue::Text(right.table)});
+    if (history)
+        InstallEmbeddedHistory(db);
     db.Commit();
 }
 
@@ -74,7 +78,7 @@ std::string RandomSuffix() {
 } // namespace
 
 void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::string& admin,
-                                     const std::string& password) {
+                                     const std::string& password, bool history) {
     if (folder.empty())
         throw DoveError("no folder given");
     if (admin.empty() || password.empty())
@@ -112,7 +116,7 @@ void DatabaseCreator::CreateEmbedded(const std::string& folder, const std::strin
         {
             DoveSession db;
             db.SignIn(work.string(), admin, password, "Dove", "cannot open the new database");
-            InstallEmbedded(db);
+            InstallEmbedded(db, history);
         }
         // link() fails when the name exists, so a database made meanwhile is never replaced.
         const fs::path built = work / kDatabaseFile;
@@ -237,6 +241,9 @@ void DatabaseCreator::CreatePostgres(const PostgresCreateOptions& options) {
                                             PostgresReadsSql(), PostgresAccessSql()})
                 for (const std::string& statement : SplitSqlScript(script))
                     dove.Run(statement);
+            // After the rights: the export log's reader is the administrators' alone.
+            if (options.history)
+                InstallPostgresHistory(dove);
             dove.Run("RESET ROLE");
             dove.Run("CREATE SCHEMA dove_access AUTHORIZATION " + QuotePgIdentifier(roles.access));
             dove.Run("SET ROLE " + QuotePgIdentifier(roles.access));
@@ -274,18 +281,51 @@ void DatabaseCreator::UpgradePostgres(const PostgresUpgradeOptions& options) {
         throw DoveError(options.user + " is no administrator of " + options.database + " (not a member of " +
                         roles.owner + ")");
     }
-    // One transaction: the reader and the reads of many rows are replaced whole or not at all.
+    // One transaction: the reader, the reads of many rows and the history are replaced whole or not
+    // at all.
     dove.Begin();
     try {
         for (std::string_view script : {PostgresDatesSql(), PostgresReadsSql()})
             for (const std::string& statement : SplitSqlScript(script))
                 dove.Run(statement);
+        InstallPostgresHistory(dove);
         dove.Commit();
     } catch (...) {
         dove.Rollback();
         throw;
     }
     dove.Run("RESET ROLE");
+}
+
+std::vector<std::string> DatabaseCreator::UpgradeEmbedded(const EmbeddedUpgradeOptions& options) {
+    if (options.folder.empty())
+        throw DoveError("no folder given");
+    const fs::path file = fs::absolute(fs::path(options.folder)) / kDatabaseFile;
+    std::error_code error;
+    if (!fs::exists(file, error))
+        throw DoveError(fs::absolute(fs::path(options.folder)).string() + " holds no Dove database");
+    DoveSession dove;
+    dove.SignIn(file.parent_path().string(), options.user, options.password, "Dove",
+                "cannot sign in to " + file.string() + " as " + options.user);
+    // The catalog is readable by the members of db_owner only.
+    try {
+        dove.Run("SELECT count(*) AS n FROM vx_procedure");
+    } catch (const DoveError&) {
+        throw DoveError(options.user + " is no administrator of " + file.string() +
+                        " (not a member of db_owner)");
+    }
+    // Nothing written when nothing is missing: the file stays as it is.
+    if (MissingEmbeddedHistory(dove).empty())
+        return {};
+    dove.Begin();
+    try {
+        std::vector<std::string> made = InstallEmbeddedHistory(dove);
+        dove.Commit();
+        return made;
+    } catch (...) {
+        dove.Rollback();
+        throw;
+    }
 }
 
 } // namespace novarel::db

@@ -60,11 +60,14 @@ demo    Fills a database with generated data that looks real: about N projects o
         who must be an administrator.
 
 upgrade Brings a Dove database made by an earlier version up to date, changing nothing
-        else; running it again changes nothing. On PostgreSQL the procedures' date reader
-        is replaced (dates to the year 2099) and the reads of a tree status and of many
-        people's efforts in one call are added; --user must be an administrator of the
-        database. An embedded database needs nothing: the program reads its dates itself
-        and reads one project or person at a time where a procedure is missing.
+        else, in one transaction; running it again changes nothing. Both engines get the
+        change history (who changed which project, grant, approval, person, effort,
+        release or subject, when, and the old and new values) and the log of subject
+        exports; every row stays as it is. On PostgreSQL the procedures' date reader is
+        also replaced (dates to the year 2099) and the reads of a tree status and of many
+        people's efforts in one call are added. --user must be an administrator of the
+        database. After an embedded database is upgraded, only this version of Novarel
+        can write to it (its triggers name the signed-in user through the program).
 
 backup  Copies the embedded database DIR/Dove.sqlite to FILE with the engine's online
         backup: a consistent copy also while Novarel runs on it and writes. The copy is
@@ -288,7 +291,15 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
         const std::filesystem::path folder = std::filesystem::absolute(args.Get("folder"));
         if (!std::filesystem::exists(folder / "Dove.sqlite"))
             throw DoveError(folder.string() + " holds no Dove database");
-        io.out << (folder / "Dove.sqlite").string() << ": nothing to change\n";
+        EmbeddedUpgradeOptions options;
+        options.folder = folder.string();
+        options.user = args.Get("user");
+        options.password =
+            Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
+        const std::vector<std::string> made = DatabaseCreator::UpgradeEmbedded(options);
+        io.out << (folder / "Dove.sqlite").string()
+               << (made.empty() ? ": nothing to change\n"
+                                : ": up to date (the change history and the export log added)\n");
         return 0;
     }
     PostgresUpgradeOptions options;
@@ -298,8 +309,10 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
     options.password =
         Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
     DatabaseCreator::UpgradePostgres(options);
-    io.out << options.database << " on " << options.server
-           << ": up to date (dates to the year 2099, a tree status and many people's efforts read in one call)\n";
+    io.out
+        << options.database << " on " << options.server
+        << ": up to date (dates to the year 2099, a tree status and many people's efforts read in one call, "
+           "the change history and the export log)\n";
     return 0;
 }
 

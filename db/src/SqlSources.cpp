@@ -163,6 +163,12 @@ std::string_view EmbeddedSchemaSql() {
 std::string_view EmbeddedProceduresSql() {
     return sqltext::EmbeddedProcedures;
 }
+std::string_view EmbeddedHistorySql() {
+    return sqltext::EmbeddedHistory;
+}
+std::string_view EmbeddedHistoryProceduresSql() {
+    return sqltext::EmbeddedHistoryProcedures;
+}
 std::string_view PostgresSchemaSql() {
     return sqltext::PostgresSchema;
 }
@@ -180,6 +186,9 @@ std::string_view PostgresAccessSql() {
 }
 std::string_view PostgresAccessFunctionSql() {
     return sqltext::PostgresAccessFunction;
+}
+std::string_view PostgresHistorySql() {
+    return sqltext::PostgresHistory;
 }
 
 } // namespace novarel::db

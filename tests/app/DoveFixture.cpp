@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <novarel_db/AccessStatements.h>
 #include <novarel_db/DatabaseCreator.h>
 #include <novarel_db/DemoGenerator.h>
 #include <novarel_db/DoveSession.h>
@@ -21,21 +22,21 @@ void Check(int ok, const char* what) {
 }
 } // namespace
 
-Dove MakeEmbedded() {
+Dove MakeEmbedded(bool history) {
     Dove dove;
     dove.folder = std::make_unique<QTemporaryDir>();
     dove.server = dove.folder->path().toStdString();
     dove.user = kAdmin;
     dove.password = kPassword;
-    novarel::db::DatabaseCreator::CreateEmbedded(dove.server, dove.user, dove.password);
+    novarel::db::DatabaseCreator::CreateEmbedded(dove.server, dove.user, dove.password, history);
     return dove;
 }
 
-Dove MakePostgres() {
-    return MakePostgres(novarel::test::ReadPgCluster());
+Dove MakePostgres(bool history) {
+    return MakePostgres(novarel::test::ReadPgCluster(), history);
 }
 
-Dove MakePostgres(const novarel::test::PgCluster& cluster) {
+Dove MakePostgres(const novarel::test::PgCluster& cluster, bool history) {
     // One Dove per run of this test binary: the server has one database of that name.
     novarel::test::RunPgSql(cluster, "DROP DATABASE IF EXISTS \"Dove\" WITH (FORCE)");
     Dove dove;
@@ -48,6 +49,7 @@ Dove MakePostgres(const novarel::test::PgCluster& cluster) {
     options.superuserPassword = cluster.password;
     options.admin = dove.user;
     options.adminPassword = dove.password;
+    options.history = history;
     novarel::db::DatabaseCreator::CreatePostgres(options);
     return dove;
 }
@@ -363,6 +365,21 @@ void DropPostgresLogins(const std::vector<std::string>& names) {
         } catch (const std::exception&) {
         }
     }
+}
+
+Dove AddProgramUser(MyADO& admin, const Dove& dove, const std::string& name) {
+    const std::string password = "pw of " + name;
+    const auto dbms = dove.folder ? novarel::db::Dbms::Embedded : novarel::db::Dbms::PostgreSql;
+    for (const auto& statement : novarel::db::AccessStatementsFor(dbms, name, password)) {
+        admin.RemoveParams();
+        for (const std::string& value : statement.values)
+            admin.BindStringParam("@value", value);
+        const int ok = admin.RunTextQuery(statement.text);
+        admin.RemoveParams();
+        Check(ok, "giving a program user access");
+    }
+    return {dove.server, dbms == novarel::db::Dbms::PostgreSql ? novarel::db::PgLoginName(name) : name,
+            password, nullptr};
 }
 
 std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& first, const QString& citi,

@@ -25,11 +25,13 @@ struct Dove {
     std::unique_ptr<QTemporaryDir> folder; // embedded engine only
 };
 
-// A new embedded database in a temporary folder, with an administrator login.
-Dove MakeEmbedded();
+// A new embedded database in a temporary folder, with an administrator login. Without `history`
+// it is made as before the change history and the export log (an older database, or one like an
+// existing SQL Server Dove that has neither).
+Dove MakeEmbedded(bool history = true);
 // A new database on the throwaway PostgreSQL server of the test run, or on the cluster given.
-Dove MakePostgres();
-Dove MakePostgres(const novarel::test::PgCluster& cluster);
+Dove MakePostgres(bool history = true);
+Dove MakePostgres(const novarel::test::PgCluster& cluster, bool history = true);
 
 // An administrator session on the fixture's database.
 void SignIn(MyADO& ado, const Dove& dove);
@@ -112,6 +114,9 @@ namespace fixture {
 std::set<std::string> Logins(MyADO& admin, const Dove& dove);
 // Drops logins a test made on the PostgreSQL server (the fixture's database is dropped anyway).
 void DropPostgresLogins(const std::vector<std::string>& names);
+// Gives `name` a login of the program's users (not an administrator), as the staff record does;
+// returns how it signs in (no folder of its own). On PostgreSQL drop it with DropPostgresLogins.
+Dove AddProgramUser(MyADO& admin, const Dove& dove, const std::string& name);
 
 // A person with these training dates, written as the staff dialog writes them; returns the id.
 std::int32_t AddTrainedPerson(MyADO& ado, const QString& last, const QString& first, const QString& citi,

@@ -242,6 +242,9 @@ TEST_P(DoveContract, EveryReadingProcedureGivesItsColumnsToTheProgramsGetters) {
         std::vector<Param> params;
         std::vector<std::string> columns;
     };
+    const std::vector<std::string> historyColumns = {"ChangedAt:t", "ChangedBy:t", "Action:t",
+                                                     "TableName:t", "RowKey:i",    "RowLabel:t",
+                                                     "Field:t",     "OldValue:t",  "NewValue:t"};
     const std::vector<std::string> supportColumns = {
         "CDir:f",         "ProjectId:i", "Description:t", "Finish:t", "PTime:t",   "PiName:t",
         "ProjectTitle:t", "PPosition:t", "Source:t",      "Start:t",  "GrantNo:t", "YrFunded:t"};
@@ -329,7 +332,16 @@ TEST_P(DoveContract, EveryReadingProcedureGivesItsColumnsToTheProgramsGetters) {
          supportColumns},
         {"uspReportSupportLoadClosedPE", {I("@PersId", m_jane), I("@Status", 1)}, {"ProjectId:i"}},
         {"uspLoadPebyProjectId", {I("@ProjectId", m_p1)}, {"PersId:i", "PTime:t", "PPosition:t"}},
+        {"uspLoadProjectHistory", {I("@ProjectId", m_p1)}, historyColumns},
+        {"uspLoadPersonHistory", {I("@PersId", m_jane)}, historyColumns},
+        {"uspLoadExportLog",
+         {},
+         {"ExportedAt:t", "ExportedBy:t", "ProjectId:i", "CC:f", "ReleaseTitle:t", "ReleaseDate:t",
+          "Subjects:i", "FileName:t"}},
     };
+    // The export log has a row to read.
+    Call("uspLogExport", {I("@ProjectId", m_p1), S("@Name", "Cohort recall"), S("@Date", "09/15/2009"),
+                          I("@Subjects", 2), S("@FileName", "/tmp/Cohort recall.csv")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.procedure);
         const auto rows = Call(c.procedure, c.params, c.columns);

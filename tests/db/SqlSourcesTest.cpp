@@ -60,11 +60,13 @@ TEST(SqlScript, SplitsAtSemicolonsOutsideQuotesBodiesAndComments) {
 
 TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCounts) {
     std::map<std::string, std::size_t> embedded;
-    for (const ProcedureSource& p : ParseProcedureSource(EmbeddedProceduresSql()))
-        embedded[Lower(p.name)] = p.params.size();
+    for (std::string_view file : {EmbeddedProceduresSql(), EmbeddedHistoryProceduresSql()})
+        for (const ProcedureSource& p : ParseProcedureSource(file))
+            embedded[Lower(p.name)] = p.params.size();
 
     std::map<std::string, std::size_t> postgres;
-    const std::string text = std::string(PostgresProceduresSql()) + std::string(PostgresReadsSql());
+    const std::string text = std::string(PostgresProceduresSql()) + std::string(PostgresReadsSql()) +
+                             std::string(PostgresHistorySql());
     const std::regex function(R"(CREATE (?:OR REPLACE )?FUNCTION (usp\w+)\(([^)]*)\))", std::regex::icase);
     for (auto it = std::sregex_iterator(text.begin(), text.end(), function); it != std::sregex_iterator();
          ++it) {
@@ -74,16 +76,18 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
                 ? 0
                 : static_cast<std::size_t>(std::count(params.begin(), params.end(), ',')) + 1;
     }
-    EXPECT_EQ(embedded.size(), 44u);
+    EXPECT_EQ(embedded.size(), 49u);
     EXPECT_EQ(embedded, postgres);
     EXPECT_EQ(embedded["uspwritenewproject"], 27u);
     EXPECT_EQ(embedded["uspwritenewgrant"], 7u);
+    EXPECT_EQ(embedded["usplogexport"], 5u);
+    EXPECT_EQ(embedded["usploadexportlog"], 0u);
 }
 
 TEST(BuiltInSources, PostgresScriptsCarryNoParameterMarkersOrDriverEscapes) {
     // The ODBC driver would take a '?' for a parameter and '{' for an escape, even in a body.
     for (std::string_view script : {PostgresSchemaSql(), PostgresProceduresSql(), PostgresReadsSql(),
-                                    PostgresAccessSql(), PostgresAccessFunctionSql()}) {
+                                    PostgresAccessSql(), PostgresAccessFunctionSql(), PostgresHistorySql()}) {
         EXPECT_EQ(script.find('?'), std::string_view::npos);
         EXPECT_EQ(script.find('{'), std::string_view::npos);
     }

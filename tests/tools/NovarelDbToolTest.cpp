@@ -1,7 +1,9 @@
 // novarel-db's command line: arguments, passwords, and clear failures that leave nothing.
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <map>
 #include <novarel_db/AccessStatements.h>
 #include <novarel_db/DatabaseCreator.h>
+#include <novarel_db/DemoGenerator.h>
+#include <novarel_db/DoveSession.h>
 #include <novarel_db/NovarelDbTool.h>
 #include <novarel_db/SqlSources.h>
 #include <sstream>
@@ -190,6 +194,28 @@ TEST(NovarelDbTool, DemoWithoutADatabaseOrServerFailsClearly) {
     EXPECT_NE(noServer.err.find("cannot sign in to 127.0.0.1:1"), std::string::npos);
 }
 
+// Every table of the PostgreSQL database but the history's, each with a digest of all its rows.
+std::string PostgresContents(const novarel::test::PgCluster& cluster) {
+    using novarel::test::RunPgSql;
+    std::string all;
+    const std::string tables = RunPgSql(cluster,
+                                        "SELECT string_agg(tablename, ' ' ORDER BY tablename) FROM pg_tables "
+                                        "WHERE schemaname = 'public' AND tablename NOT IN ('changehistory', "
+                                        "'exportlog')",
+                                        "Dove");
+    std::istringstream names(tables);
+    for (std::string table; names >> table;)
+        all +=
+            table + " " +
+            RunPgSql(cluster,
+                     "SELECT count(*) || ' ' || coalesce(md5(string_agg(x::text, ',' ORDER BY x::text)), '') "
+                     "FROM " +
+                         table + " x",
+                     "Dove") +
+            "\n";
+    return all;
+}
+
 TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeReadAndChangesNothingElse) {
     namespace db = novarel::db;
     using novarel::test::RunPgSql;
@@ -201,7 +227,18 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
     create.superuserPassword = cluster.password;
     create.admin = novarel::test::UniqueName("boss");
     create.adminPassword = "pw-of-the-boss";
+    create.history = false; // as today's create made it
     db::DatabaseCreator::CreatePostgres(create);
+    {
+        db::DoveSession admin;
+        admin.SignIn(create.server, create.admin, create.adminPassword, "Dove", "demo");
+        db::DemoOptions demo;
+        demo.projects = 40;
+        db::DemoGenerator::Fill(admin, db::Dbms::PostgreSql, demo);
+    }
+    const std::string rows = PostgresContents(cluster);
+    EXPECT_NE(rows.find("projects 4"), std::string::npos) << rows;
+    EXPECT_EQ(rows.find("changehistory"), std::string::npos);
     // As an earlier version made it: no year after 2030, and neither the tree nor the efforts read in
     // one call.
     RunPgSql(
@@ -217,7 +254,9 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
     const std::string others =
         "SELECT md5(string_agg(proname || prosrc, ',' ORDER BY proname)) FROM pg_proc "
         "WHERE pronamespace = 'public'::regnamespace "
-        "AND proname NOT IN ('dove_date', 'uspgettreebystatus', 'usploadpebypersidrange')";
+        "AND proname NOT IN ('dove_date', 'uspgettreebystatus', 'usploadpebypersidrange', "
+        "'dove_record_change', "
+        "'usploadprojecthistory', 'usploadpersonhistory', 'usplogexport', 'usploadexportlog')";
     const std::string before = RunPgSql(cluster, others, "Dove");
 
     // Only an administrator of the database may, not one of the program's users.
@@ -246,6 +285,15 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
         EXPECT_EQ(RunPgSql(cluster, date2031, "Dove"), "2031-06-30");
         EXPECT_THROW(RunPgSql(cluster, "SELECT dove_date('1/1/2100')", "Dove"), std::runtime_error);
         EXPECT_EQ(RunPgSql(cluster, others, "Dove"), before);
+        EXPECT_EQ(PostgresContents(cluster), rows); // every row kept
+        // The history: the program's users have it but for the export log; what they change is
+        // recorded with their name.
+        EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadProjectHistory"), vellumox::Offered::Yes);
+        EXPECT_EQ(vellumox::OffersProcedure(program, "uspLogExport"), vellumox::Offered::Yes);
+        EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadExportLog"), vellumox::Offered::No);
+        EXPECT_EQ(
+            RunPgSql(cluster, "SELECT count(*) FROM pg_trigger WHERE tgname LIKE '%\\_history'", "Dove"),
+            "8");
         // The reads of many rows are there, and the program's users may run them.
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::Yes);
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadPEbyPersIdRange"), vellumox::Offered::Yes);
@@ -263,33 +311,154 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
                            "Dove"),
                   "0");
     }
+    program.BindStringParam("@PTime", "37.25 test");
+    program.BindStringParam("@Start", "1/2/1999");
+    program.BindStringParam("@Finish", "2/3/1999");
+    program.BindIntParam("@PeID", 1);
+    ASSERT_EQ(program.RunStoredProcedure("uspEditPeHistory"), 1);
+    program.RemoveParams();
+    EXPECT_EQ(RunPgSql(cluster,
+                       "SELECT string_agg(field || '=' || newvalue, ',' ORDER BY field) FROM changehistory "
+                       "WHERE changedby = " +
+                           novarel::test::PgLiteral(clerk) + " AND tablename = 'pehistory' AND rowkey = 1",
+                       "Dove"),
+              "enddate=1999-02-03,ptime=37.25 test,start=1999-01-02");
     program = MyADO(); // signed out before the database goes
     RunPgSql(cluster,
              "DROP DATABASE \"Dove\" WITH (FORCE); DROP ROLE " + clerk + "; DROP ROLE " + create.admin);
 }
 
-TEST(NovarelDbTool, UpgradeOfAnEmbeddedDoveChangesNothing) {
-    novarel::test::TempDir dir;
-    ASSERT_EQ(
-        Tool({"create", "--folder", dir.String(), "--admin", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}}).status,
-        0);
-    const auto before = fs::last_write_time(dir.Path() / "Dove.sqlite");
-    const ToolRun run = Tool({"upgrade", "--folder", dir.String(), "--user", "boss"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("nothing to change"), std::string::npos);
-    EXPECT_EQ(fs::last_write_time(dir.Path() / "Dove.sqlite"), before);
-    EXPECT_EQ(Tool({"upgrade", "--folder", (dir.Path() / "none").string(), "--user", "boss"}).status, 1);
+// The lines of EmbeddedContents that are about the history and the export log (`history`), or the
+// others.
+std::string HistoryLines(const std::string& contents, bool history) {
+    std::string out;
+    for (std::size_t begin = 0; begin < contents.size();) {
+        const std::size_t end = std::min(contents.find('\n', begin), contents.size());
+        std::string line = contents.substr(begin, end - begin), lower = line;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool about = false;
+        for (const char* mark : {"changehistory", "exportlog", "_history_", "usploadprojecthistory",
+                                 "usploadpersonhistory", "usplogexport"})
+            about = about || lower.find(mark) != std::string::npos;
+        if (about == history)
+            out += line + "\n";
+        begin = end + 1;
+    }
+    return out;
 }
-
-} // namespace
-
-namespace {
 
 int Rows(const fs::path& folder, const std::string& sql) {
     MyADO session;
     if (session.SetDataSource(folder.string(), "boss", "pw", "Dove") != 1 || session.RunTextQuery(sql) != 1)
         return -1;
     return session.GetIntField("n");
+}
+
+// Every row of every table of the embedded database but the history's, as text, and every object of
+// its schema: what an upgrade must keep as it was.
+std::string EmbeddedContents(const fs::path& folder, const std::string& user, const std::string& password) {
+    MyADO session;
+    if (session.SetDataSource(folder.string(), user, password, "Dove") != 1)
+        return "cannot sign in";
+    const auto column = [&](const std::string& sql, const std::string& name) {
+        std::vector<std::string> values;
+        if (session.RunTextQuery(sql) != 1)
+            return std::vector<std::string>{"failed: " + sql};
+        for (; !session.IsEOF(); session.MoveNext())
+            values.push_back(session.GetStringField(name));
+        return values;
+    };
+    std::string all;
+    for (const std::string& table : column("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                           "LIKE 'sqlite%' AND name NOT IN "
+                                           "('changehistory', 'exportlog') ORDER BY name",
+                                           "name")) {
+        std::string quoted;
+        for (const std::string& name : column("PRAGMA table_info(\"" + table + "\")", "name"))
+            // One line per row: a line break inside a value is shown as "\n".
+            quoted += (quoted.empty() ? "" : " || ',' || ") + std::string("replace(quote(\"") + name +
+                      "\"), char(10), '\\n')";
+        all += table + ":\n";
+        for (const std::string& row :
+             column("SELECT " + quoted + " AS v FROM \"" + table + "\" ORDER BY 1", "v"))
+            all += row + "\n";
+    }
+    for (const std::string& object :
+         column("SELECT type || ' ' || name || ': ' || replace(coalesce(sql, ''), char(10), '\\n') AS v "
+                "FROM sqlite_master ORDER BY name",
+                "v"))
+        all += object + "\n";
+    return all;
+}
+
+TEST(NovarelDbTool, UpgradeGivesAnEmbeddedDoveMadeBeforeTheHistoryTheHistoryAndKeepsEveryRow) {
+    namespace db = novarel::db;
+    novarel::test::TempDir dir, fresh;
+    // As today's create made it, with demo data and a user of the program.
+    db::DatabaseCreator::CreateEmbedded(dir.String(), "boss", "pw", false);
+    {
+        db::DoveSession admin;
+        admin.SignIn(dir.String(), "boss", "pw", "Dove", "demo");
+        db::DemoOptions demo;
+        demo.projects = 40;
+        db::DemoGenerator::Fill(admin, db::Dbms::Embedded, demo);
+        for (const auto& statement :
+             db::AccessStatementsFor(db::Dbms::Embedded, "clerk", "pw-of-the-clerk")) {
+            std::vector<db::SqlValue> values;
+            for (const std::string& value : statement.values)
+                values.push_back(db::SqlValue::Text(value));
+            admin.Run(statement.text, values);
+        }
+    }
+    const std::string before = EmbeddedContents(dir.Path(), "boss", "pw");
+    ASSERT_NE(before.find("projects:\n"), std::string::npos);
+    MyADO program;
+    ASSERT_EQ(program.SetDataSource(dir.String(), "clerk", "pw-of-the-clerk", "Dove"), 1);
+    EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadProjectHistory"), vellumox::Offered::No);
+
+    // Only an administrator of the database may, not one of the program's users.
+    const ToolRun refused = Tool({"upgrade", "--folder", dir.String(), "--user", "clerk"},
+                                 {{"NOVAREL_DB_PASSWORD", "pw-of-the-clerk"}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("no administrator"), std::string::npos) << refused.err;
+    EXPECT_EQ(EmbeddedContents(dir.Path(), "boss", "pw"), before);
+
+    const ToolRun upgraded =
+        Tool({"upgrade", "--folder", dir.String(), "--user", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}});
+    EXPECT_EQ(upgraded.status, 0) << upgraded.err;
+    EXPECT_NE(upgraded.out.find("change history"), std::string::npos) << upgraded.out;
+    // Every row and every object as they were; the history's objects as a new database has them.
+    const std::string after = EmbeddedContents(dir.Path(), "boss", "pw");
+    EXPECT_EQ(HistoryLines(after, false), HistoryLines(before, false));
+    EXPECT_EQ(HistoryLines(before, true), "");
+    db::DatabaseCreator::CreateEmbedded(fresh.String(), "boss", "pw");
+    const std::string made = HistoryLines(EmbeddedContents(fresh.Path(), "boss", "pw"), true);
+    EXPECT_NE(made.find("trigger projects_history_update"), std::string::npos);
+    EXPECT_EQ(HistoryLines(after, true), made);
+
+    // The program's users have it, and their changes are recorded.
+    EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadProjectHistory"), vellumox::Offered::Yes);
+    EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadExportLog"), vellumox::Offered::No);
+    program.BindIntParam("@PeId", 1);
+    ASSERT_EQ(program.RunStoredProcedure("uspDeletePE"), 1);
+    program.RemoveParams();
+    EXPECT_EQ(Rows(dir.Path(),
+                   "SELECT count(*) AS n FROM changehistory WHERE ChangedBy = 'clerk' AND Action = 'D' "
+                   "AND TableName = 'pe' AND RowKey = 1"),
+              1);
+
+    // Again: nothing to do, and nothing written.
+    const auto written = fs::last_write_time(dir.Path() / "Dove.sqlite");
+    const ToolRun again =
+        Tool({"upgrade", "--folder", dir.String(), "--user", "boss"}, {{"NOVAREL_DB_PASSWORD", "pw"}});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("nothing to change"), std::string::npos) << again.out;
+    EXPECT_EQ(fs::last_write_time(dir.Path() / "Dove.sqlite"), written);
+    EXPECT_EQ(Tool({"upgrade", "--folder", (dir.Path() / "none").string(), "--user", "boss"},
+                   {{"NOVAREL_DB_PASSWORD", "pw"}})
+                  .status,
+              1);
 }
 
 } // namespace

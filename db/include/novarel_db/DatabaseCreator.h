@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace novarel::db {
 
@@ -13,6 +14,9 @@ struct PostgresCreateOptions {
     std::string admin; // the new administrator login
     std::string adminPassword;
     std::string database = "Dove"; // the program always uses "Dove"; tests use others
+    // The change history and the export log; false makes the database as versions before them did
+    // (tests and benchmarks compare the two).
+    bool history = true;
 };
 
 struct PostgresUpgradeOptions {
@@ -23,13 +27,21 @@ struct PostgresUpgradeOptions {
     std::string database = "Dove";
 };
 
+struct EmbeddedUpgradeOptions {
+    std::string folder; // holds Dove.sqlite
+    std::string user;   // an administrator of the database (a member of db_owner)
+    std::string password;
+};
+
 class DatabaseCreator {
 public:
     // <folder>/Dove.sqlite with tables, procedures, the role vizeruvo and the administrator
-    // in db_owner. The file is built under another name in the folder and renamed into
-    // place at the end, so an error leaves nothing behind. Throws DoveError.
+    // in db_owner, and the change history and export log unless `history` is false (the
+    // database as versions before them made it). The file is built under another name in the
+    // folder and renamed into place at the end, so an error leaves nothing behind. Throws
+    // DoveError.
     static void CreateEmbedded(const std::string& folder, const std::string& admin,
-                               const std::string& password);
+                               const std::string& password, bool history = true);
 
     // Database "Dove" on a PostgreSQL server with roles of its own (PgRolesFor): the owner,
     // the program's users with exactly the program's rights, and the access role that alone
@@ -40,10 +52,17 @@ public:
     static void CreatePostgres(const PostgresCreateOptions& options);
 
     // Brings a Dove database made by an earlier version up to date: the procedures' date reader
-    // (years 1900 to 2099) is replaced and the reads of many rows in one call (uspgettreebystatus, usploadpebypersidrange) made or
-    // replaced, as the owner role, in one transaction. Nothing else changes;
-    // running it again changes nothing. Throws DoveError, also when the user is no administrator of it.
+    // (years 1900 to 2099) is replaced, the reads of many rows in one call (uspgettreebystatus,
+    // usploadpebypersidrange) and the change history and export log made or replaced, as the owner
+    // role, in one transaction. Nothing else changes; running it again changes nothing. Throws
+    // DoveError, also when the user is no administrator of it.
     static void UpgradePostgres(const PostgresUpgradeOptions& options);
+
+    // Gives an embedded Dove made by an earlier version the change history and export log, in one
+    // transaction, signed in as the administrator; nothing else changes. Returns the names of what
+    // it made; empty, with nothing written, when the database has it all. Throws DoveError, also
+    // when the user is no administrator of it.
+    static std::vector<std::string> UpgradeEmbedded(const EmbeddedUpgradeOptions& options);
 };
 
 } // namespace novarel::db

@@ -25,6 +25,10 @@ std::vector<std::string> SplitSqlScript(std::string_view text);
 
 std::string_view EmbeddedSchemaSql();
 std::string_view EmbeddedProceduresSql();
+// The change history and export log of the embedded engine: its tables and guards (one script, run
+// whole: its triggers hold semicolons), and its procedures in the format of the procedure file.
+std::string_view EmbeddedHistorySql();
+std::string_view EmbeddedHistoryProceduresSql();
 std::string_view PostgresSchemaSql();
 // The date reader of the procedures; replaces itself, so it also brings an existing database up to date.
 std::string_view PostgresDatesSql();
@@ -35,5 +39,8 @@ std::string_view PostgresProceduresSql();
 std::string_view PostgresReadsSql();
 std::string_view PostgresAccessSql();
 std::string_view PostgresAccessFunctionSql();
+// The change history and export log on PostgreSQL; replaces itself, so it also brings a database made
+// before it up to date.
+std::string_view PostgresHistorySql();
 
 } // namespace novarel::db

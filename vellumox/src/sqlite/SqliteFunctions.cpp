@@ -2,6 +2,7 @@
 
 #include "sqlite/DateText.h"
 
+#include <charconv>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <string>
@@ -74,6 +75,63 @@ void VxError(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_error(context, message.empty() ? "The procedure failed." : message.c_str(), -1);
 }
 
+// A REAL as the shortest decimal that reads back as the same 32-bit float, written out in full
+// without an exponent ("1500000", "1234.56", "0.000001"): the program's amounts and cost centers
+// are such floats, and a server's real column prints them so.
+std::string FloatText(double value) {
+    char scientific[64];
+    const auto written = std::to_chars(scientific, scientific + sizeof scientific, static_cast<float>(value),
+                                       std::chars_format::scientific);
+    const std::string_view text(scientific, static_cast<std::size_t>(written.ptr - scientific));
+    const std::size_t e = text.find('e');
+    if (written.ec != std::errc() || e == std::string_view::npos)
+        return std::string(text); // inf or nan
+    const bool negative = text[0] == '-';
+    std::string digits;
+    for (char c : text.substr(0, e))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    // The digits are d.ddd x 10^exponent: the point goes after exponent + 1 of them.
+    const int point = exponent + 1;
+    std::string out = negative ? "-" : "";
+    if (point <= 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point)) + "." +
+               digits.substr(static_cast<std::size_t>(point));
+    }
+    return out;
+}
+
+// vx_text(value): a stored value as text for the change history: NULL stays NULL, a REAL is
+// written as its 32-bit float (FloatText), anything else as the engine gives it as text.
+void VxText(sqlite3_context* context, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        sqlite3_result_null(context);
+        return;
+    case SQLITE_FLOAT: {
+        const std::string text = FloatText(sqlite3_value_double(argv[0]));
+        sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const std::string text = ArgumentText(argv[0]);
+        sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// vx_user(): the login the session signed in as, for what the database records of it.
+void VxUser(sqlite3_context* context, int, sqlite3_value**) {
+    const auto* user = static_cast<const std::string*>(sqlite3_user_data(context));
+    sqlite3_result_text(context, user->c_str(), static_cast<int>(user->size()), SQLITE_TRANSIENT);
+}
+
 void VxPasswordHash(sqlite3_context* context, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -105,11 +163,21 @@ int RegisterFunctions(sqlite3* db) {
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "vx_error", 1, SQLITE_UTF8, nullptr, VxError, nullptr, nullptr,
                                         nullptr);
+    // Innocuous: the change history's triggers call it, also where the schema is not trusted.
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_create_function_v2(db, "vx_text", 1, pure | SQLITE_INNOCUOUS, nullptr, VxText, nullptr,
+                                        nullptr, nullptr);
+    }
     if (rc == SQLITE_OK) {
         rc = sqlite3_create_function_v2(db, "vx_password_hash", 1, SQLITE_UTF8, nullptr, VxPasswordHash,
                                         nullptr, nullptr, nullptr);
     }
     return rc;
+}
+
+int RegisterUser(sqlite3* db, const std::string* user) {
+    return sqlite3_create_function_v2(db, "vx_user", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                      const_cast<std::string*>(user), VxUser, nullptr, nullptr, nullptr);
 }
 
 } // namespace vellumox::sqlite

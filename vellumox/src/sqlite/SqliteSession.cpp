@@ -106,6 +106,9 @@ SqliteSession::SqliteSession(const std::string& folder, const std::string& user,
             Fail("Cannot register the database functions: " + ErrorText(), kConnectFailed);
         sqlite3_set_authorizer(m_db, &SqliteSession::Authorize, this);
         CheckLogin(user, password);
+        // After the check, which gives the login's own spelling of the name.
+        if (RegisterUser(m_db, &m_user) != SQLITE_OK)
+            Fail("Cannot register the database functions: " + ErrorText(), kConnectFailed);
         LoadRights();
         NoteDataVersion();
     } catch (...) {
