@@ -60,6 +60,8 @@ constexpr qint64 kProgressAfterMs = 1000;
 
 constexpr const char* kCannotReadRelease =
     "Error: Can't read the subjects of this release. No file was written.";
+constexpr const char* kCannotRecord =
+    "Error: The export could not be recorded in the export log, so no file was written.";
 constexpr const char* kCannotReadSubject =
     "Error: Can't read a subject of this release. No file was written; any earlier file of that name is "
     "unchanged.";
@@ -134,10 +136,10 @@ void CReleaseSubjectsDlg::OnReWrite() {
         platform::MessageBox(QString::fromLatin1(kCannotReadRelease), platform::MessageKind::OkStop);
         return;
     }
-    Export(name);
+    Export(name, date);
 }
 
-void CReleaseSubjectsDlg::Export(const QString& name) {
+void CReleaseSubjectsDlg::Export(const QString& name, const QString& date) {
     const QString path = platform::GetSaveFileName(
         {QString::fromLatin1(kFilter), QStringLiteral("csv"), ProposedFileName(name), {}});
     if (path.isEmpty())
@@ -167,22 +169,26 @@ void CReleaseSubjectsDlg::Export(const QString& name) {
     QElapsedTimer running, sincePump;
     running.start();
     sincePump.start();
-    const ExportOutcome outcome = ExportSubjects(m_ado, m_subjectIds, path, [&](int done, int count) {
-        if (done % kPumpEverySubjects != 0 && sincePump.elapsed() < kPumpEveryMs)
-            return true;
-        sincePump.restart();
-        if (!progress && running.elapsed() >= kProgressAfterMs)
-            showProgress(count);
-        if (!progress) {
+    const ExportOutcome outcome = ExportSubjects(
+        m_ado, m_subjectIds, path,
+        [&](int done, int count) {
+            if (done % kPumpEverySubjects != 0 && sincePump.elapsed() < kPumpEveryMs)
+                return true;
+            sincePump.restart();
+            if (!progress && running.elapsed() >= kProgressAfterMs)
+                showProgress(count);
+            if (!progress) {
+                emit ExportProgressed(done, count);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                return true;
+            }
+            progress->setValue(done);
             emit ExportProgressed(done, count);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
-        }
-        progress->setValue(done);
-        emit ExportProgressed(done, count);
-        QApplication::processEvents();
-        return !progress->wasCanceled();
-    });
+            QApplication::processEvents();
+            return !progress->wasCanceled();
+        },
+        m_logExport ? ExportRecord([&](int lines) { return m_logExport(name, date, lines, path); })
+                    : ExportRecord());
     progress.reset();
     wait.reset();
 
@@ -196,6 +202,9 @@ void CReleaseSubjectsDlg::Export(const QString& name) {
         break;
     case ExportStatus::ReadFailed:
         platform::MessageBox(QString::fromLatin1(kCannotReadSubject), platform::MessageKind::OkStop);
+        break;
+    case ExportStatus::NotRecorded:
+        platform::MessageBox(QString::fromLatin1(kCannotRecord), platform::MessageKind::OkStop);
         break;
     case ExportStatus::Written:   // no message reports success
     case ExportStatus::Cancelled: // the user knows

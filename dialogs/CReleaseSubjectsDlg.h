@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,12 @@ public:
     ~CReleaseSubjectsDlg() override;
 
     void SetProjectId(std::int32_t projectId) { m_projectId = projectId; }
+    // Records an export in the database's export log: the release's name and date as the list shows
+    // them, the number of subjects written and the file; true when recorded. Set, every export is
+    // recorded before its file takes its place, and one that cannot be recorded writes no file.
+    using ExportLogger =
+        std::function<bool(const QString& release, const QString& date, int subjects, const QString& file)>;
+    void SetExportLogger(ExportLogger logger) { m_logExport = std::move(logger); }
     std::int32_t ProjectId() const { return m_projectId; }
     // The ids read by the last ReWrite, in order.
     const std::vector<std::int32_t>& SubjectIds() const { return m_subjectIds; }
@@ -40,8 +47,9 @@ public:
     void OnReWrite();
     // Deletes the selected release, without a question, and reloads the lists.
     void OnDelete();
-    // Asks for the file (proposing `name`) and writes the subjects of SubjectIds() into it.
-    void Export(const QString& name);
+    // Asks for the file (proposing `name`) and writes the subjects of SubjectIds() into it; the
+    // release is named by `name` and `date` in the export log.
+    void Export(const QString& name, const QString& date = {});
 
     static constexpr const char* kFilter = "Comma Delimited Files (*.csv)|*.csv|All Files (*.*)|*.*||";
     // From this many subjects on, the export shows its progress at once; a smaller one shows it
@@ -64,6 +72,7 @@ private:
     MyADO& m_ado;
     std::int32_t m_projectId = -1;
     std::vector<std::int32_t> m_subjectIds;
+    ExportLogger m_logExport;
 };
 
 } // namespace novarel

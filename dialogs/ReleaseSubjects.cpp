@@ -2,6 +2,7 @@
 
 #include "CReleaseSubjectsDlg.h"
 #include "document/CDoc.h"
+#include "document/HistoryStore.h"
 #include "platform/DialogRunner.h"
 #include "platform/MessageService.h"
 
@@ -14,7 +15,14 @@ void ReleaseSubjects(CDoc& doc, QWidget* parent) {
                              platform::MessageKind::YesNoCancel) != platform::IDYES)
         return;
     CReleaseSubjectsDlg dlg(doc.m_ADO, parent);
-    dlg.SetProjectId(doc.m_Project.ProjectId);
+    const std::int32_t projectId = doc.m_Project.ProjectId;
+    dlg.SetProjectId(projectId);
+    // Every export is recorded where the database keeps an export log.
+    if (doc.ExportsLogged())
+        dlg.SetExportLogger([&doc, projectId](const QString& release, const QString& date, int subjects,
+                                              const QString& file) {
+            return store::LogExport(doc.m_ADO, projectId, release, date, subjects, file);
+        });
     platform::RunDialog(dlg); // its result is not used
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/SaveFile.h"
 
+#include <QFile>
 #include <QStringView>
+#include <vellumox/Session.h>
 
 namespace novarel {
 namespace {
@@ -146,7 +148,7 @@ SubjectFile::~SubjectFile() {
 
 bool SubjectFile::Open() {
     // Binary: the line ends are written as CR LF on every system.
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!platform::OpenPrivate(m_file))
         return false;
     Append(QString::fromLatin1(kSubjectHeader));
     return true;
@@ -195,7 +197,7 @@ void SubjectFile::Discard() {
 }
 
 ExportOutcome ExportSubjects(MyADO& ado, const std::vector<std::int32_t>& subjectIds, const QString& path,
-                             const ExportProgress& progress) {
+                             const ExportProgress& progress, const ExportRecord& record) {
     ExportOutcome out;
     SubjectFile file(path);
     if (!file.Open()) {
@@ -224,8 +226,26 @@ ExportOutcome ExportSubjects(MyADO& ado, const std::vector<std::int32_t>& subjec
             return out;
         }
     }
-    if (!file.Commit())
+    if (!record) {
+        if (!file.Commit())
+            out.status = ExportStatus::WriteFailed;
+        return out;
+    }
+    // The record and the file land together: a file without its record would be a disclosure no log
+    // tells of, a record without its file one that did not happen.
+    vellumox::WriteUnit unit(ado);
+    if (!unit.Active() || !record(out.lines)) {
+        out.status = ExportStatus::NotRecorded;
+        return out; // the unit rolls back, the file is discarded
+    }
+    if (!file.Commit()) {
         out.status = ExportStatus::WriteFailed;
+        return out;
+    }
+    if (!unit.Commit()) {
+        QFile::remove(path); // the record is gone: so is the file
+        out.status = ExportStatus::NotRecorded;
+    }
     return out;
 }
 

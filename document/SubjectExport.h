@@ -1,8 +1,9 @@
 // The subject export: the comma-separated file of a release's subjects that is handed to the
 // researcher. Lines end with CR LF; a field that holds a comma, a quote or a line break is quoted
 // (doubling the quotes inside) so every subject keeps its fourteen columns; a text a spreadsheet
-// would run as a formula is written so that it shows as text. The file is written beside the target
-// under a temporary name and takes the target's place only when it is complete.
+// would run as a formula is written so that it shows as text. The file holds research subjects'
+// names, addresses and birth dates: it is readable by this account only (0600). It is written beside
+// the target under a temporary name and takes the target's place only when it is complete.
 #pragma once
 
 #include "Loaded.h"
@@ -69,6 +70,7 @@ enum class ExportStatus {
     OpenFailed,  // the file could not be created
     WriteFailed, // a write failed (a full disk): the target is as it was
     ReadFailed,  // a subject could not be read (the session has reported it): nothing written
+    NotRecorded, // the export could not be recorded in the database's export log: nothing written
 };
 
 struct ExportOutcome {
@@ -80,9 +82,17 @@ struct ExportOutcome {
 // stops the export.
 using ExportProgress = std::function<bool(int done, int total)>;
 
+// Records a finished export (the number of subject lines written) in the database's export log;
+// true when recorded. It runs on the export's session inside the write unit that the file's rename
+// joins.
+using ExportRecord = std::function<bool(int lines)>;
+
 // Writes the header and one line per subject id that has a row, in the order of the ids (one
-// uspLoadSubjectbyId per id); subjects without a row get no line.
+// uspLoadSubjectbyId per id); subjects without a row get no line. With `record`, the file takes its
+// target's place only together with the record: the record is written, the file renamed, and the
+// record committed in one write unit; an export that cannot be recorded leaves no file, and one that
+// fails records nothing.
 ExportOutcome ExportSubjects(MyADO& ado, const std::vector<std::int32_t>& subjectIds, const QString& path,
-                             const ExportProgress& progress = {});
+                             const ExportProgress& progress = {}, const ExportRecord& record = {});
 
 } // namespace novarel

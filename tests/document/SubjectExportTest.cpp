@@ -3,6 +3,7 @@
 #include "document/SubjectExport.h"
 
 #include "app/StoreTest.h"
+#include "document/HistoryStore.h"
 #include "document/ReleaseStore.h"
 #include "guimain/QtPrinters.h"
 #include "support/TestSupport.h"
@@ -13,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vellumox/Session.h>
 
 using namespace novarel;
@@ -285,6 +288,101 @@ TEST_P(SubjectExport, AFileThatCannotBeCreatedIsReported) {
     const QString nowhere = folder.filePath(QStringLiteral("no such folder/out.csv"));
     EXPECT_EQ(ExportSubjects(ado, {1}, nowhere).status, ExportStatus::OpenFailed);
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// The file's permission bits; -1 when it is not there.
+int Mode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? static_cast<int>(info.st_mode & 0777)
+                                                                   : -1;
+}
+
+TEST_P(SubjectExport, TheFileIsReadableByThisAccountOnlyUnderAnOpenUmaskAndOverAFileOthersCouldRead) {
+    const auto ids = fixture::AddSubjects(ado, 3);
+    const mode_t old = ::umask(022);
+    // What the umask gives a file written the ordinary way: readable by everyone.
+    const QString ordinary = folder.filePath(QStringLiteral("ordinary.csv"));
+    {
+        QSaveFile file(ordinary);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        ASSERT_TRUE(file.commit());
+    }
+    const ExportOutcome fresh = ExportSubjects(ado, ids, path);
+    const int freshMode = Mode(path);
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const int openedUp = Mode(path);
+    const ExportOutcome over = ExportSubjects(ado, ids, path);
+    ::umask(old);
+    EXPECT_EQ(Mode(ordinary), 0644);
+    EXPECT_EQ(fresh.status, ExportStatus::Written);
+    EXPECT_EQ(freshMode, 0600);
+    EXPECT_EQ(openedUp, 0644);
+    EXPECT_EQ(over.status, ExportStatus::Written);
+    EXPECT_EQ(Mode(path), 0600);
+    EXPECT_EQ(over.lines, 3);
+}
+
+TEST_P(SubjectExport, AnExportIsRecordedWithItsFileAndOneThatFailsRecordsNothingAndLeavesNoFile) {
+    const auto made = fixture::AddSubjects(ado, 20);
+    fixture::AddRelease(ado, project, "Cohort recall", "2009-09-15", made);
+    const auto ids = Released("Cohort recall", "09/15/2009");
+    const auto record = [&](const QString& file) {
+        return ExportRecord([this, file](int lines) {
+            return store::LogExport(ado, project, "Cohort recall", "09/15/2009", lines, file);
+        });
+    };
+    const auto logged = [&] {
+        const auto log = store::LoadExportLog(ado);
+        EXPECT_TRUE(log.Ok());
+        return log.Value();
+    };
+    const ExportOutcome written = ExportSubjects(ado, ids, path, {}, record(path));
+    EXPECT_EQ(written.status, ExportStatus::Written);
+    ASSERT_EQ(logged().size(), 1u);
+    EXPECT_EQ(logged().front().subjects, 20);
+    EXPECT_EQ(logged().front().fileName, path);
+    EXPECT_EQ(logged().front().by, QString::fromStdString(dove.user));
+    const std::string first = FileBytes(path);
+
+    // Each way an export fails: nothing recorded, no new file, the one there as it was.
+    const QString fresh = folder.filePath(QStringLiteral("fresh.csv"));
+    const QString nowhere = folder.filePath(QStringLiteral("no such folder/out.csv"));
+    struct Case {
+        const char* what;
+        QString file;
+        std::function<void()> before;
+        ExportProgress progress;
+        ExportStatus status;
+    };
+    const Case cases[] = {
+        {"stopped half-way", fresh, {}, [](int done, int) { return done < 10; }, ExportStatus::Cancelled},
+        {"stopped over the first file",
+         path,
+         {},
+         [](int done, int) { return done < 10; },
+         ExportStatus::Cancelled},
+        {"no such folder", nowhere, {}, {}, ExportStatus::OpenFailed},
+        {"the log refuses", fresh, [this] { BreakProcedure("uspLogExport"); }, {}, ExportStatus::NotRecorded},
+        {"the log refuses the file over the first", path, {}, {}, ExportStatus::NotRecorded},
+        {"a subject cannot be read",
+         fresh,
+         [this] { BreakProcedure("uspLoadSubjectbyId"); },
+         {},
+         ExportStatus::ReadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        EXPECT_EQ(ExportSubjects(ado, ids, c.file, c.progress, record(c.file)).status, c.status);
+        EXPECT_EQ(logged().size(), 1u);
+        EXPECT_FALSE(QFile::exists(fresh));
+        EXPECT_FALSE(QFile::exists(nowhere));
+        EXPECT_EQ(FileBytes(path), first);
+        EXPECT_EQ(Entries(), QStringList{"Cohort recall.csv"});
+    }
 }
 
 NOVAREL_ON_BOTH_ENGINES(SubjectExport);
