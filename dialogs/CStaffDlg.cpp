@@ -68,6 +68,7 @@ CStaffDlg::CStaffDlg(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<U
     connect(m_ui->editButton, &QPushButton::clicked, this, &CStaffDlg::OnEditEffort);
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &CStaffDlg::OnDeleteEffort);
     connect(m_ui->peHistoryButton, &QPushButton::clicked, this, &CStaffDlg::OnPeHistory);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &CStaffDlg::OnHistory);
     // A double-click anywhere in the effort list acts on the row selected, as the row's own does.
     m_ui->effortList->viewport()->installEventFilter(this);
 }
@@ -100,6 +101,25 @@ void CStaffDlg::DoDataExchange(platform::CDataExchange* pDX) {
     DDX_Text(pDX, m_ui->lastNameEdit, m_lastName);
     DDX_CBIndex(pDX, m_ui->statusCombo, m_status);
     DDX_DateNA(pDX, m_ui->citiReviewEdit, m_review);
+    // Every change of the person shown ends in showing it.
+    if (!pDX->m_bSaveAndValidate)
+        UpdateHistoryButton();
+}
+
+void CStaffDlg::UpdateHistoryButton() {
+    const bool offered = m_openHistory && m_historyWhyNot.isEmpty();
+    m_ui->historyButton->setEnabled(offered && m_persId > 0);
+    m_ui->historyButton->setToolTip(!offered ? m_historyWhyNot
+                                    : m_persId > 0
+                                        ? QStringLiteral("Who changed this person's record, when, and what")
+                                        : QStringLiteral("This person has not been saved yet: there is no "
+                                                         "history."));
+}
+
+void CStaffDlg::OnHistory() {
+    if (m_openHistory && m_historyWhyNot.isEmpty() && m_persId > 0)
+        m_openHistory(m_persId,
+                      m_fullName.isEmpty() ? m_lastName + QStringLiteral(", ") + m_firstName : m_fullName);
 }
 
 bool CStaffDlg::eventFilter(QObject* watched, QEvent* event) {

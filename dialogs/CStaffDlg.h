@@ -63,6 +63,14 @@ public:
     void SetProjectLoader(ProjectLoader loader) { m_loadProject = std::move(loader); }
     // Under the effort list: the person's total on current and pending projects, with its picture.
     void SetCommitmentSource(CommitmentSource source) { m_commitment = std::move(source); }
+    // Opens the History window of a person (the id and the full name). Set with an empty reason, the
+    // History button opens it for the person shown; without, the button stays disabled and its
+    // tooltip gives the reason (the database keeps no history).
+    using HistoryOpener = std::function<void(std::int32_t persId, const QString& fullName)>;
+    void SetHistory(HistoryOpener opener, const QString& whyNot = {}) {
+        m_openHistory = std::move(opener);
+        m_historyWhyNot = whyNot;
+    }
     // A full name ("last, first", letter case ignored) preselects that person; empty opens blank.
     void SetFullName(const QString& fullName) { m_fullName = fullName; }
 
@@ -115,6 +123,8 @@ public:
     void OnDeleteEffort();
     // The person's effort history.
     void OnPeHistory();
+    // The recorded changes of the person shown (the History button).
+    void OnHistory();
     // A double-click on the effort list: loads the selected row's project, then does what OK does.
     void OnEffortDoubleClick();
 
@@ -134,6 +144,8 @@ private:
     void FillEfforts();
     void ClearEfforts();
     void ShowCommitment(const Commitment& commitment);
+    // History is there for a saved person where the database keeps a history.
+    void UpdateHistoryButton();
 
     std::unique_ptr<Ui::CStaffDlg> m_ui;
     MyADO* m_ado = nullptr;
@@ -144,6 +156,8 @@ private:
     CurrentProject m_currentProject;
     ProjectLoader m_loadProject;
     CommitmentSource m_commitment;
+    HistoryOpener m_openHistory;
+    QString m_historyWhyNot;
     bool m_effortsChanged = false;
 
     std::int32_t m_persId = -1;

@@ -1,6 +1,7 @@
 #include "Staff.h"
 
 #include "CStaffDlg.h"
+#include "History.h"
 #include "PersonEfforts.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
@@ -25,6 +26,12 @@ void OpenStaff(CDoc& doc, QWidget* parent, const QString& fullName) {
     });
     dlg.SetProjectLoader([&doc](float costCenter) { doc.LoadProjectOfCostCenter(costCenter); });
     dlg.SetCommitmentSource([&doc](std::int32_t persId) { return doc.CommitmentOf(persId); });
+    const CDoc::Offer history = doc.HistoryOffer();
+    dlg.SetHistory(
+        [&doc, &dlg](std::int32_t persId, const QString& fullName) {
+            ShowPersonHistory(doc.m_ADO, &dlg, persId, fullName);
+        },
+        history.offered ? QString() : history.whyNot);
     platform::RunDialog(dlg);
     // Effort rows written since the last OK or Save may be the current project's: its personnel
     // shows them now, also after Cancel.

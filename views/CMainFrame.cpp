@@ -7,11 +7,13 @@
 #include "CViewTreeProject.h"
 #include "dialogs/EditConflict.h"
 #include "dialogs/FindProject.h"
+#include "dialogs/History.h"
 #include "dialogs/IrbRegister.h"
 #include "dialogs/LoadProject.h"
 #include "dialogs/ReleaseSubjects.h"
 #include "dialogs/Staff.h"
 #include "document/CDoc.h"
+#include "document/ComplianceWatch.h"
 #include "platform/DialogRunner.h"
 #include "platform/Layout.h"
 #include "platform/Settings.h"
@@ -77,6 +79,7 @@ CMainFrame::CMainFrame(CDoc* doc, QWidget* parent) : QMainWindow(parent), m_doc(
             [this](int done, int) { ShowBuildProgress(m_projectsPlaced + done); });
     qApp->installEventFilter(this);
     UpdateCaption();
+    UpdateDatabaseCommands();
 }
 
 CMainFrame::~CMainFrame() {
@@ -142,6 +145,7 @@ void CMainFrame::CreateActions() {
          nullptr,
          nullptr,
          {}},
+        {ID_EXPORT_LOG, "Export Log", "Show who exported which subjects, and when", nullptr, nullptr, {}},
     };
     for (const Def& d : defs) {
         auto* action = new QAction(QString::fromLatin1(d.text), this);
@@ -176,6 +180,7 @@ void CMainFrame::CreateActions() {
     Bind(ID_RELEASE_SUBJECTS, [this] { ReleaseSubjects(*m_doc, this); });
     Bind(ID_IRB, [this] { IrbRegister(*m_doc, this); });
     Bind(ID_NEW_PERSON, [this] { NewPerson(*m_doc, this); });
+    Bind(ID_EXPORT_LOG, [this] { ShowExportLog(m_doc->m_ADO, this); });
     Bind(ID_HELP_ICON_LEGEND, [this] {
         CIconLegendDlg legend(this);
         platform::RunDialog(legend);
@@ -207,6 +212,8 @@ void CMainFrame::CreateMenus() {
     tools->addAction(Action(ID_DELETE_PROJECT));
     tools->addSeparator();
     tools->addAction(Action(ID_RELEASE_SUBJECTS));
+    tools->addAction(Action(ID_EXPORT_LOG));
+    tools->setToolTipsVisible(true); // a disabled Export Log says why
 
     QMenu* reports = menuBar()->addMenu(QStringLiteral("&Reports"));
     reports->addAction(Action(ID_OTHER_SUPPORT));
@@ -359,6 +366,11 @@ void CMainFrame::CreateClientArea() {
     connect(m_tree, &CViewTreeProject::BuildProgress, this, &CMainFrame::OnBuildProgress);
     connect(m_tree, &CViewTreeProject::BuildFinished, this, &CMainFrame::OnBuildFinished);
     connect(m_tree, &CViewTreeProject::FindProjectRequested, this, [this] { FindProject(*m_doc, this); });
+    connect(m_tree, &CViewTreeProject::HistoryRequested, this,
+            [this](std::int32_t projectId, const QString& what) {
+                ShowProjectHistory(m_doc->m_ADO, this, projectId, what);
+            });
+    connect(m_tree, &CViewTreeProject::BuildFinished, this, &CMainFrame::UpdateDatabaseCommands);
 
     m_tabs = new platform::CTabWindow;
     m_tabs->setObjectName(QStringLiteral("tabWindow"));
@@ -382,6 +394,7 @@ void CMainFrame::CreateClientArea() {
             [this] { FindProject(*m_doc, this); });
     // Add on the project form enters a new person.
     connect(m_projectForm, &CViewFormStudy::AddPersonRequested, this, [this] { NewPerson(*m_doc, this); });
+    connect(m_projectForm, &CViewFormStudy::HistoryRequested, this, &CMainFrame::OnProjectHistory);
 
     m_personnel = new CViewListPers;
     m_personnel->setObjectName(QStringLiteral("personnelPane"));
@@ -396,6 +409,25 @@ void CMainFrame::CreateClientArea() {
     m_root = platform::MakeSplitter(Qt::Horizontal, this, {{m_treePane, 200}, {m_right, 300}});
     m_root->setObjectName(QStringLiteral("Studies"));
     setCentralWidget(m_root);
+}
+
+void CMainFrame::UpdateDatabaseCommands() {
+    const CDoc::Offer log = m_doc->ExportLogOffer();
+    QAction* action = Action(ID_EXPORT_LOG);
+    action->setEnabled(log.offered);
+    action->setToolTip(log.offered ? QString() : log.whyNot);
+}
+
+void CMainFrame::OnProjectHistory() {
+    const CProjectRec& project = m_doc->m_Project;
+    if (project.ProjectId <= 0)
+        return;
+    // The history is what the database holds: an edit not saved yet is not in it.
+    const QString note =
+        m_doc->m_bModified ? QStringLiteral("Your changes not yet saved are not in it.") : QString();
+    ShowProjectHistory(
+        m_doc->m_ADO, this, project.ProjectId,
+        QStringLiteral("Project %1").arg(TreeCostCenterText(m_doc->m_ProjectLoaded.CostCenter)), note);
 }
 
 void CMainFrame::UpdateCaption() {

@@ -59,6 +59,7 @@ public:
         ID_PREV_PANE = 57681,
         ID_VIEW_COMPLIANCE_WATCH = 32790,
         ID_HELP_ICON_LEGEND = 32791,
+        ID_EXPORT_LOG = 32792,
     };
 
     CMainFrame(CDoc* doc, QWidget* parent = nullptr);
@@ -99,6 +100,12 @@ public:
     // A call has waited that long for the database server: past a moment the status bar says so and
     // the cursor shows it, until the calls stop waiting.
     void ShowWaiting(std::chrono::milliseconds waited);
+
+    // The commands that depend on what the database keeps (the Export Log): enabled where it keeps
+    // it for this login, else disabled with a tooltip that says why. Asked after each tree build.
+    void UpdateDatabaseCommands();
+    // The History window of the current project.
+    void OnProjectHistory();
 
     // Moves the focus to the next (or previous) of the three panes.
     void OnNextPane(int step);

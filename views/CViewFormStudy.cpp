@@ -75,6 +75,8 @@ CViewFormStudy::CViewFormStudy(QWidget* parent)
     connect(m_ui->grantNoCombo, &QComboBox::activated, this, &CViewFormStudy::OnGrantNoSelected);
     connect(m_ui->grantStatusCombo, &QComboBox::activated, this, &CViewFormStudy::OnStatusChanged);
     connect(m_ui->addButton, &QPushButton::clicked, this, &CViewFormStudy::OnAddClicked);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &CViewFormStudy::HistoryRequested);
+    m_ui->historyButton->setEnabled(false);
 
     m_ui->grantNoCombo->installEventFilter(this);
     m_ui->grantNoCombo->view()->installEventFilter(this);
@@ -92,15 +94,30 @@ void CViewFormStudy::OnInitialUpdate() {
     const QScopedValueRollback<bool> exchanging(m_exchanging, true);
     UpdateData(false);
     m_pDoc = static_cast<CDoc*>(GetDocument());
+    UpdateHistoryButton();
 }
 
 void CViewFormStudy::OnUpdate(platform::CView*, int hint) {
     if (!m_pDoc)
         return;
-    if (hint == HINT_SHOW_PROJECT)
+    if (hint == HINT_SHOW_PROJECT) {
         FillForm();
-    else if (hint == HINT_STORE_PROJECT)
+        UpdateHistoryButton();
+    } else if (hint == HINT_STORE_PROJECT) {
         CollectForm();
+    }
+}
+
+void CViewFormStudy::UpdateHistoryButton() {
+    if (!m_pDoc)
+        return;
+    const CDoc::Offer offer = m_pDoc->HistoryOffer();
+    const bool saved = m_pDoc->m_Project.ProjectId > 0;
+    m_ui->historyButton->setEnabled(offer.offered && saved);
+    m_ui->historyButton->setToolTip(
+        !offer.offered ? offer.whyNot
+        : saved        ? QStringLiteral("Who changed this project, when, and what")
+                       : QStringLiteral("This project has not been saved yet: it has no history."));
 }
 
 void CViewFormStudy::DoDataExchange(platform::CDataExchange* pDX) {

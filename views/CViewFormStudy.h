@@ -34,6 +34,8 @@ signals:
     void FindProjectRequested();
     // Add on a project that exists: the staff dialog's turn.
     void AddPersonRequested();
+    // History on a saved project, where the database keeps one: the History window's turn.
+    void HistoryRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +50,9 @@ private:
     void OnStatusChanged();
     void OnCostCenterLeft();
     void OnAddClicked();
+    // History is there for a saved project where the database keeps a history; the tooltip of a
+    // disabled one says why not.
+    void UpdateHistoryButton();
     // Refills a list from the database, keeping the text its edit part shows.
     void RefillGrantNumbers(int status);
     void RefillPiNames();

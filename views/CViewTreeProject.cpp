@@ -2,10 +2,12 @@
 
 #include "TreeImages.h"
 #include "document/CDoc.h"
+#include "document/ComplianceWatch.h"
 #include "platform/Clock.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
@@ -41,7 +43,7 @@ CViewTreeProject::CViewTreeProject(QWidget* parent) : QTreeWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CViewTreeProject::OnSelectionChanged);
-    connect(this, &QWidget::customContextMenuRequested, this, [this] { emit FindProjectRequested(); });
+    connect(this, &QWidget::customContextMenuRequested, this, &CViewTreeProject::OnContextMenu);
 }
 
 CViewTreeProject::~CViewTreeProject() {
@@ -246,6 +248,34 @@ bool CViewTreeProject::viewportEvent(QEvent* event) {
         return true;
     }
     return QTreeWidget::viewportEvent(event);
+}
+
+void CViewTreeProject::OnContextMenu(const QPoint& pos) {
+    const QTreeWidgetItem* item = itemAt(pos);
+    if (!item || !item->data(0, RoleProjectId).isValid()) {
+        emit FindProjectRequested();
+        return;
+    }
+    const std::int32_t projectId = item->data(0, RoleProjectId).toInt();
+    const QString what =
+        QStringLiteral("Project %1").arg(TreeCostCenterText(item->data(0, RoleCostCenter).toFloat()));
+    if (!m_contextMenu) {
+        m_contextMenu = new QMenu(this);
+        m_contextMenu->setObjectName(QStringLiteral("treeContextMenu"));
+        m_contextMenu->setToolTipsVisible(true); // a disabled History says why
+    }
+    m_contextMenu->clear();
+    m_contextMenu->addAction(QStringLiteral("Find Project..."), this,
+                             [this] { emit FindProjectRequested(); });
+    QAction* history = m_contextMenu->addAction(
+        QStringLiteral("History"), this, [this, projectId, what] { emit HistoryRequested(projectId, what); });
+    history->setObjectName(QStringLiteral("treeHistoryAction"));
+    const CDoc::Offer offer = Doc() ? Doc()->HistoryOffer() : CDoc::Offer{};
+    history->setEnabled(offer.offered);
+    history->setToolTip(offer.offered ? QStringLiteral("Who changed %1, when, and what").arg(what)
+                                      : offer.whyNot);
+    // Not modal: the tree and the window go on while it is open.
+    m_contextMenu->popup(viewport()->mapToGlobal(pos));
 }
 
 void CViewTreeProject::OnSelectionChanged() {

@@ -4,7 +4,10 @@
 #include "platform/DocView.h"
 
 #include <QTreeWidget>
+#include <cstdint>
 #include <vector>
+
+class QMenu;
 
 namespace novarel {
 
@@ -34,6 +37,9 @@ public:
     // the status nodes. Shown as the item's tooltip.
     static QString ItemToolTip(const QTreeWidgetItem* item);
 
+    // The menu a right click on a project opens; null before the first.
+    QMenu* ContextMenu() const { return m_contextMenu; }
+
     CDoc* Doc() const;
     QTreeWidgetItem* Root() const { return topLevelItemCount() ? topLevelItem(0) : nullptr; }
 
@@ -41,14 +47,18 @@ signals:
     // While the tree is built: projects placed so far, and the status node being filled.
     void BuildProgress(int projects, const QString& status);
     void BuildFinished(int projects);
-    // A right click anywhere in the tree: the Find Project dialog's turn.
+    // A right click in the tree, or Find Project in a project's menu: the Find Project dialog's turn.
     void FindProjectRequested();
+    // History in a project's right-click menu: the project's id and what names it ("Project 812").
+    void HistoryRequested(std::int32_t projectId, const QString& what);
 
 protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
     void OnSelectionChanged();
+    // On a project: its menu (Find Project, History); anywhere else: Find Project at once.
+    void OnContextMenu(const QPoint& pos);
 
     void ApplyFilter(bool narrower);
     // Deletes the project items the filter has taken out of the tree.
@@ -67,6 +77,7 @@ private:
     QString m_filter;
     bool m_building = false;
     bool m_stopBuild = false;
+    QMenu* m_contextMenu = nullptr;
 };
 
 } // namespace novarel

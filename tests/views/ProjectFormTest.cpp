@@ -129,7 +129,7 @@ TEST_F(ProjectForm, LaidOutAsTheRecordWithItsStatusItemsAndTabOrder) {
                             "tdrEdit",         "tfaEdit",          "cyStartEdit",
                             "cyEndEdit",       "cdrEdit",          "drfaEdit",
                             "descriptionEdit", "overlapEdit",      "priorityScoreEdit",
-                            "percentileEdit",  "addButton"};
+                            "percentileEdit",  "historyButton",    "addButton"};
     const QStringList labels{"Cost Center",
                              "Grant Status",
                              "P.I. Name",
@@ -152,6 +152,7 @@ TEST_F(ProjectForm, LaidOutAsTheRecordWithItsStatusItemsAndTabOrder) {
                              "Overlap",
                              "Priority Score",
                              "Percentile",
+                             "",
                              ""};
     QWidget* w = &Child<QWidget>(*form, order[0]);
     for (int i = 0; i < order.size(); ++i) {

@@ -271,7 +271,8 @@ TEST_F(TreeTest, MainWindowLayoutAndCommands) {
     EXPECT_EQ(menus["&File"], (QList<int>{F::ID_FILE_NEW, F::ID_NEW_GRANT, F::ID_NEW_PERSON, F::ID_FILE_SAVE,
                                           F::ID_FILE_PRINT, F::ID_FILE_PRINT_PREVIEW, F::ID_FILE_PRINT_SETUP,
                                           F::ID_APP_EXIT}));
-    EXPECT_EQ(menus["&Tools"], (QList<int>{F::ID_IRB, F::ID_DELETE_PROJECT, F::ID_RELEASE_SUBJECTS}));
+    EXPECT_EQ(menus["&Tools"],
+              (QList<int>{F::ID_IRB, F::ID_DELETE_PROJECT, F::ID_RELEASE_SUBJECTS, F::ID_EXPORT_LOG}));
     EXPECT_EQ(menus["&Reports"], (QList<int>{F::ID_OTHER_SUPPORT, F::ID_ACCESS_REPORTS}));
     EXPECT_EQ(menus["&View"],
               (QList<int>{F::ID_VIEW_TOOLBAR, F::ID_VIEW_STATUS_BAR, F::ID_VIEW_COMPLIANCE_WATCH}));
