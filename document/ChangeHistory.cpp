@@ -202,6 +202,23 @@ QString WholeRowText(const TableInfo* table, const QString& json) {
     return parts.join(QStringLiteral("; "));
 }
 
+// The rows in `order` under their header, as the History window shows them.
+template <class Row>
+QString TableCsv(int columns, QString (*header)(int), const std::vector<Row>& rows,
+                 const std::vector<int>& order, QString (*cell)(const Row&, int)) {
+    QStringList line;
+    for (int column = 0; column < columns; ++column)
+        line << header(column);
+    QString out = WatchCsvLine(line);
+    for (int index : order) {
+        line.clear();
+        for (int column = 0; column < columns; ++column)
+            line << cell(rows[static_cast<std::size_t>(index)], column);
+        out += WatchCsvLine(line);
+    }
+    return out;
+}
+
 QString WhatText(const store::ChangeRow& row) {
     const TableInfo* table = TableOf(row.table);
     const QString kind = table ? QString::fromLatin1(table->label) : row.table;
@@ -275,31 +292,11 @@ QString ExportLogCell(const store::ExportLogRow& row, int column) {
 }
 
 QString HistoryCsv(const std::vector<store::ChangeRow>& rows, const std::vector<int>& order) {
-    QStringList header;
-    for (int column = 0; column < HistColumnCount; ++column)
-        header << HistoryHeader(column);
-    QString out = WatchCsvLine(header);
-    for (int index : order) {
-        QStringList fields;
-        for (int column = 0; column < HistColumnCount; ++column)
-            fields << HistoryCell(rows[static_cast<std::size_t>(index)], column);
-        out += WatchCsvLine(fields);
-    }
-    return out;
+    return TableCsv(HistColumnCount, HistoryHeader, rows, order, HistoryCell);
 }
 
 QString ExportLogCsv(const std::vector<store::ExportLogRow>& rows, const std::vector<int>& order) {
-    QStringList header;
-    for (int column = 0; column < LogColumnCount; ++column)
-        header << ExportLogHeader(column);
-    QString out = WatchCsvLine(header);
-    for (int index : order) {
-        QStringList fields;
-        for (int column = 0; column < LogColumnCount; ++column)
-            fields << ExportLogCell(rows[static_cast<std::size_t>(index)], column);
-        out += WatchCsvLine(fields);
-    }
-    return out;
+    return TableCsv(LogColumnCount, ExportLogHeader, rows, order, ExportLogCell);
 }
 
 } // namespace novarel

@@ -25,6 +25,11 @@ if [ ! -f "$folder/Dove.sqlite" ]; then
 MSG
 else
   echo "Using the demo database in $folder (user name \"demo\"; its password was printed when it was made)."
+  # A demo database made by an earlier version keeps no history until it is upgraded.
+  if command -v sqlite3 >/dev/null 2>&1 &&
+     [ -z "$(sqlite3 "file:$folder/Dove.sqlite?mode=ro" "SELECT 1 FROM sqlite_master WHERE name = 'changehistory'" 2>/dev/null)" ]; then
+    echo "It keeps no history yet: add it with  build/tools/novarel-db upgrade --folder \"$folder\" --user demo"
+  fi
 fi
 
 # The program's settings for the demo live beside the demo database, not in the user's own:

@@ -2,6 +2,7 @@
 // measurement in a child process (so that its peak memory is its own), and throwaway databases.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 class MyADO;
 
 namespace novarel::bench {
+
+// How long the work took, in seconds, on a steady clock.
+double Seconds(const std::function<void()>& work);
 
 // A median with the lowest and the highest value seen.
 struct Stats {

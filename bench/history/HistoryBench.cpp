@@ -47,12 +47,6 @@ using namespace novarel::bench;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // One database of the comparison and the program's document signed in to it, with its tree.
 struct Side {
     Side(std::string n, std::string s, std::string d, std::string u, std::string p)

@@ -34,13 +34,6 @@ using namespace novarel;
 using namespace novarel::bench;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // One number a query returns in its column "n".
 int Count(MyADO& ado, const char* sql) {

@@ -91,26 +91,53 @@ END
 $$;
 REVOKE ALL ON FUNCTION dove_record_change() FROM PUBLIC;
 
--- Every table whose rows the program or the office's other tools change.
-CREATE OR REPLACE TRIGGER projects_history AFTER INSERT OR UPDATE OR DELETE ON projects
+-- Every table whose rows the program or the office's other tools change. An update that changes
+-- nothing (a save writes every field) does not call the function at all; *= compares the rows
+-- byte for byte, so a change of letter case in a column that ignores it counts.
+CREATE OR REPLACE TRIGGER projects_history AFTER INSERT OR DELETE ON projects
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('projectid', 'projectid', '', 'cc');
-CREATE OR REPLACE TRIGGER grants2_history AFTER INSERT OR UPDATE OR DELETE ON grants2
+CREATE OR REPLACE TRIGGER projects_history_update AFTER UPDATE ON projects
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('projectid', 'projectid', '', 'cc');
+CREATE OR REPLACE TRIGGER grants2_history AFTER INSERT OR DELETE ON grants2
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('grantid', '', '', 'grantno');
-CREATE OR REPLACE TRIGGER approvals_history AFTER INSERT OR UPDATE OR DELETE ON approvals
+CREATE OR REPLACE TRIGGER grants2_history_update AFTER UPDATE ON grants2
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('grantid', '', '', 'grantno');
+CREATE OR REPLACE TRIGGER approvals_history AFTER INSERT OR DELETE ON approvals
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('approvalid', 'projectid', '', 'idno');
-CREATE OR REPLACE TRIGGER pers_history AFTER INSERT OR UPDATE OR DELETE ON pers
+CREATE OR REPLACE TRIGGER approvals_history_update AFTER UPDATE ON approvals
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('approvalid', 'projectid', '', 'idno');
+CREATE OR REPLACE TRIGGER pers_history AFTER INSERT OR DELETE ON pers
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('persid', '', 'persid', 'fullname');
-CREATE OR REPLACE TRIGGER pe_history AFTER INSERT OR UPDATE OR DELETE ON pe
+CREATE OR REPLACE TRIGGER pers_history_update AFTER UPDATE ON pers
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('persid', '', 'persid', 'fullname');
+CREATE OR REPLACE TRIGGER pe_history AFTER INSERT OR DELETE ON pe
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', 'lastname');
-CREATE OR REPLACE TRIGGER pehistory_history AFTER INSERT OR UPDATE OR DELETE ON pehistory
+CREATE OR REPLACE TRIGGER pe_history_update AFTER UPDATE ON pe
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', 'lastname');
+CREATE OR REPLACE TRIGGER pehistory_history AFTER INSERT OR DELETE ON pehistory
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', '');
-CREATE OR REPLACE TRIGGER releases_history AFTER INSERT OR UPDATE OR DELETE ON releases
+CREATE OR REPLACE TRIGGER pehistory_history_update AFTER UPDATE ON pehistory
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', '');
+CREATE OR REPLACE TRIGGER releases_history AFTER INSERT OR DELETE ON releases
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('releaseid', 'projectid', '', 'title');
-CREATE OR REPLACE TRIGGER subjects_history AFTER INSERT OR UPDATE OR DELETE ON subjects
+CREATE OR REPLACE TRIGGER releases_history_update AFTER UPDATE ON releases
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('releaseid', 'projectid', '', 'title');
+CREATE OR REPLACE TRIGGER subjects_history AFTER INSERT OR DELETE ON subjects
     FOR EACH ROW EXECUTE FUNCTION dove_record_change('subjectid', '', '', '');
+CREATE OR REPLACE TRIGGER subjects_history_update AFTER UPDATE ON subjects
+    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('subjectid', '', '', '');
+
+-- The history as the two readers give it: times as 'YYYY-MM-DD HH:MM:SS.MS' in UTC, no value as ''.
+CREATE OR REPLACE VIEW dove_changes AS
+SELECT h.changeid, h.projectid, h.persid, h.tablename, h.rowkey,
+       to_char(h.changedat AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS') AS changedat, h.changedby,
+       h.action::text AS action, coalesce(h.rowlabel, '') AS rowlabel, coalesce(h.field, '') AS field,
+       coalesce(h.oldvalue, '') AS oldvalue, coalesce(h.newvalue, '') AS newvalue
+FROM changehistory h;
+REVOKE ALL ON dove_changes FROM PUBLIC;
 
 -- The changes of the project, its approvals, efforts, effort history and releases, and of the
--- grant it has now, newest first. Times as 'YYYY-MM-DD HH:MM:SS.MS' in UTC; no value as ''.
+-- grant it has now, newest first.
 CREATE OR REPLACE FUNCTION usploadprojecthistory(p_projectid integer)
 RETURNS TABLE (changedat text, changedby text, action text, tablename text, rowkey integer,
                rowlabel text, field text, oldvalue text, newvalue text)
@@ -118,14 +145,13 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 #variable_conflict use_column
 BEGIN
     RETURN QUERY
-    SELECT to_char(h.changedat AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS'), h.changedby,
-           h.action::text, h.tablename, coalesce(h.rowkey, -1), coalesce(h.rowlabel, ''),
-           coalesce(h.field, ''), coalesce(h.oldvalue, ''), coalesce(h.newvalue, '')
-    FROM changehistory h
-    WHERE h.projectid = p_projectid
-       OR (h.tablename = 'grants2'
-           AND h.rowkey = (SELECT p.grantid FROM projects p WHERE p.projectid = p_projectid))
-    ORDER BY h.changeid DESC;
+    SELECT c.changedat, c.changedby, c.action, c.tablename, coalesce(c.rowkey, -1), c.rowlabel, c.field,
+           c.oldvalue, c.newvalue
+    FROM dove_changes c
+    WHERE c.projectid = p_projectid
+       OR (c.tablename = 'grants2'
+           AND c.rowkey = (SELECT p.grantid FROM projects p WHERE p.projectid = p_projectid))
+    ORDER BY c.changeid DESC;
 END
 $$;
 
@@ -137,12 +163,11 @@ LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 #variable_conflict use_column
 BEGIN
     RETURN QUERY
-    SELECT to_char(h.changedat AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS'), h.changedby,
-           h.action::text, h.tablename, coalesce(h.rowkey, -1), coalesce(h.rowlabel, ''),
-           coalesce(h.field, ''), coalesce(h.oldvalue, ''), coalesce(h.newvalue, '')
-    FROM changehistory h
-    WHERE h.persid = p_persid
-    ORDER BY h.changeid DESC;
+    SELECT c.changedat, c.changedby, c.action, c.tablename, coalesce(c.rowkey, -1), c.rowlabel, c.field,
+           c.oldvalue, c.newvalue
+    FROM dove_changes c
+    WHERE c.persid = p_persid
+    ORDER BY c.changeid DESC;
 END
 $$;
 

@@ -12,8 +12,10 @@
 -- it as a JSON object of texts, NULL for no value, the key column left out), an update one row per
 -- column whose value changed. Values are texts as the history shows them: dates YYYY-MM-DD,
 -- amounts and cost centers as their 32-bit float (vx_text). ChangedAt is UTC.
+-- The ids grow with every row (rows are never deleted, so no AUTOINCREMENT is needed to keep them
+-- from being used again; it would cost a write of its own per change).
 CREATE TABLE IF NOT EXISTS changehistory (
-    ChangeId   INTEGER PRIMARY KEY AUTOINCREMENT,
+    ChangeId   INTEGER PRIMARY KEY,
     ChangedAt  TEXT NOT NULL,           -- 'YYYY-MM-DD HH:MM:SS.SSS', UTC
     ChangedBy  TEXT NOT NULL,           -- the login that made the change
     TableName  TEXT NOT NULL,
@@ -43,7 +45,7 @@ END;
 -- One row per subject export: who, when, which project and release, how many subjects and the
 -- file's name; never the subjects' data.
 CREATE TABLE IF NOT EXISTS exportlog (
-    ExportId      INTEGER PRIMARY KEY AUTOINCREMENT,
+    ExportId      INTEGER PRIMARY KEY,
     ExportedAt    TEXT NOT NULL,        -- 'YYYY-MM-DD HH:MM:SS.SSS', UTC
     ExportedBy    TEXT NOT NULL,
     ProjectId     INTEGER NOT NULL,

@@ -109,12 +109,19 @@ std::vector<Trigger> TriggersOf(DoveSession& db, const Tracked& t) {
                    (i ? ", old." : " AS f, old.") + column + (i ? ", new." : " AS o, new.") + column +
                    (i ? "" : " AS n");
     }
-    // Only what changed; the comparison is exact, a change of letter case included.
+    // Only what changed; the comparison is exact, a change of letter case included. An update that
+    // changes nothing (a save writes every field) does not run the trigger at all.
+    std::string any;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string column = QuoteIdentifier(columns[i]);
+        any += (i ? "\n      OR old." : "old.") + column + " IS NOT new." + column + " COLLATE BINARY";
+    }
     triggers.push_back(
         {base + "update", "CREATE TRIGGER " + QuoteIdentifier(base + "update") + " AFTER UPDATE ON " + table +
-                              "\nBEGIN\n    " + into + "Field, OldValue, NewValue)\n    SELECT " +
-                              head("new", "U") + ",\n           c.f, vx_text(c.o), vx_text(c.n)\n    FROM (" +
-                              changed + ") AS c\n    WHERE c.o IS NOT c.n COLLATE BINARY;\nEND"});
+                              "\n    WHEN " + any + "\nBEGIN\n    " + into +
+                              "Field, OldValue, NewValue)\n    SELECT " + head("new", "U") +
+                              ",\n           c.f, vx_text(c.o), vx_text(c.n)\n    FROM (" + changed +
+                              ") AS c\n    WHERE c.o IS NOT c.n COLLATE BINARY;\nEND"});
     triggers.push_back({base + "delete", "CREATE TRIGGER " + QuoteIdentifier(base + "delete") +
                                              " AFTER DELETE ON " + table + "\nBEGIN\n    " + into +
                                              "OldValue)\n    VALUES (" + head("old", "D") +

@@ -110,6 +110,26 @@ TEST_P(History, ASaveOfOneFieldRecordsExactlyThatFieldsOldAndNewValueAndWhoSaved
         EXPECT_EQ(row.by, Clerk());
         EXPECT_LE(std::abs(row.at.secsTo(QDateTime::currentDateTimeUtc())), 300);
     }
+    // A person's last name in other letter case: the name compares without case, the history not.
+    clerk.BindIntParam("@PersId", persId);
+    clerk.BindStringParam("@Last", "KIM");
+    clerk.BindStringParam("@First", "Ann");
+    clerk.BindStringParam("@Full", "Kim, Ann");
+    clerk.BindStringParam("@User", "akim");
+    clerk.BindStringParam("@Citi", "3/1/2010");
+    clerk.BindStringParam("@Nih", "01/01/1901");
+    clerk.BindIntParam("@status", 0);
+    clerk.BindStringParam("@Other", "");
+    clerk.BindStringParam("@Review", "3/1/2011");
+    ASSERT_EQ(clerk.RunStoredProcedure("uspUpdatePers"), 1);
+    clerk.RemoveParams();
+    const auto person = store::LoadPersonHistory(ado, persId);
+    ASSERT_TRUE(person.Ok());
+    ASSERT_GE(person->size(), 2u);
+    EXPECT_EQ(person->front().field.toLower(), "lastname");
+    EXPECT_EQ(person->front().oldValue, "Kim");
+    EXPECT_EQ(person->front().newValue, "KIM");
+    EXPECT_EQ(person->at(1).action, 'I'); // the effort's insert: nothing else changed
     EXPECT_TRUE(clerkReports.empty()) << clerkReports.front();
 }
 

@@ -291,9 +291,11 @@ TEST(NovarelDbTool, UpgradeGivesAnEarlierPostgresDoveTheDatesTo2099AndTheTreeRea
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadProjectHistory"), vellumox::Offered::Yes);
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspLogExport"), vellumox::Offered::Yes);
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadExportLog"), vellumox::Offered::No);
-        EXPECT_EQ(
-            RunPgSql(cluster, "SELECT count(*) FROM pg_trigger WHERE tgname LIKE '%\\_history'", "Dove"),
-            "8");
+        EXPECT_EQ(RunPgSql(cluster,
+                           "SELECT count(*) FROM pg_trigger WHERE tgname LIKE '%\\_history' OR tgname LIKE "
+                           "'%\\_history\\_update'",
+                           "Dove"),
+                  "16");
         // The reads of many rows are there, and the program's users may run them.
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspGetTreebyStatus"), vellumox::Offered::Yes);
         EXPECT_EQ(vellumox::OffersProcedure(program, "uspLoadPEbyPersIdRange"), vellumox::Offered::Yes);
