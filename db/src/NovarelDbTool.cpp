@@ -299,7 +299,8 @@ int Upgrade(const std::vector<std::string>& rawArgs, ToolIo& io) {
         Secret(io, args, "password-file", "NOVAREL_DB_PASSWORD", "Password for " + options.user, false);
     DatabaseCreator::UpgradePostgres(options);
     io.out << options.database << " on " << options.server
-           << ": up to date (dates to the year 2099, a tree status and many people's efforts read in one call)\n";
+           << ": up to date (dates to the year 2099, a tree status and many people's efforts read in one "
+              "call)\n";
     return 0;
 }
 

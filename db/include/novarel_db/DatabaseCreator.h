@@ -40,8 +40,8 @@ public:
     static void CreatePostgres(const PostgresCreateOptions& options);
 
     // Brings a Dove database made by an earlier version up to date: the procedures' date reader
-    // (years 1900 to 2099) is replaced and the reads of many rows in one call (uspgettreebystatus, usploadpebypersidrange) made or
-    // replaced, as the owner role, in one transaction. Nothing else changes;
+    // (years 1900 to 2099) is replaced and the reads of many rows in one call (uspgettreebystatus,
+    // usploadpebypersidrange) made or replaced, as the owner role, in one transaction. Nothing else changes;
     // running it again changes nothing. Throws DoveError, also when the user is no administrator of it.
     static void UpgradePostgres(const PostgresUpgradeOptions& options);
 };
