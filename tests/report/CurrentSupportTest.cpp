@@ -61,7 +61,7 @@ class CurrentSupport : public fixture::StoreTest {};
 TEST_P(CurrentSupport, AResearchersProjectsComeOutAsTheGoldenText) {
     const auto p = fixture::AddSupportProjects(ado);
     // Beside the report's usual fixture: an overlap on two projects, indirect costs on one and no
-    // amounts at all on another, and an effort nobody can read.
+    // amounts at all on another, an effort nobody can read and one of "5 IK".
     fixture::Query(ado, "UPDATE projects SET Overlap = 'Shares the asthma cohort with HL000101; aims do not "
                         "overlap.', TFA = 125000 WHERE ProjectId = " +
                             std::to_string(p.active));
@@ -71,6 +71,9 @@ TEST_P(CurrentSupport, AResearchersProjectsComeOutAsTheGoldenText) {
     const auto unclear =
         fixture::AddProject(ado, {102.0f, 0, "Ng, Tam", "Effort to be decided", "P30 HL000102"});
     fixture::AddEffort(ado, unclear, p.researcher, "Smith", "TBD", "Consultant");
+    const auto consult =
+        fixture::AddProject(ado, {103.0f, 0, "Ng, Tam", "In-kind consultation", "R03 HL000103"});
+    fixture::AddEffort(ado, consult, p.researcher, "Smith", "5 IK", "Consultant");
 
     const auto entries =
         store::GatherSupport(ado, p.researcher, "Smith, Anna", {true, true, true, true, true});
@@ -78,7 +81,7 @@ TEST_P(CurrentSupport, AResearchersProjectsComeOutAsTheGoldenText) {
     const auto details = store::ReadSupportDetails(ado, entries);
     ASSERT_TRUE(details.Ok());
     // Read once per current or pending project; closed ones are not read again.
-    EXPECT_EQ(details->size(), 5u);
+    EXPECT_EQ(details->size(), 6u);
     EXPECT_FALSE(details->contains(p.closed));
 
     const auto support = report::BuildCurrentSupport(
