@@ -74,7 +74,7 @@ TEST(BuiltInSources, BothEnginesDefineTheSameProceduresWithTheSameParameterCount
                 ? 0
                 : static_cast<std::size_t>(std::count(params.begin(), params.end(), ',')) + 1;
     }
-    EXPECT_EQ(embedded.size(), 44u);
+    EXPECT_EQ(embedded.size(), 45u);
     EXPECT_EQ(embedded, postgres);
     EXPECT_EQ(embedded["uspwritenewproject"], 27u);
     EXPECT_EQ(embedded["uspwritenewgrant"], 7u);
