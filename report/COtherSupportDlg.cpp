@@ -1,6 +1,8 @@
 #include "COtherSupportDlg.h"
 
+#include "CurrentSupport.h"
 #include "ReportWriter.h"
+#include "platform/Clock.h"
 #include "platform/FileDialogService.h"
 #include "platform/MessageService.h"
 #include "platform/SaveFile.h"
@@ -21,6 +23,8 @@ constexpr const char* kCannotGather =
     "Error: Can't read the researcher's projects from the database. No report was written; any earlier "
     "file of that name is unchanged.";
 constexpr const char* kFilter = "Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*||";
+constexpr const char* kCurrentFilter =
+    "PDF Files (*.pdf)|*.pdf|Rich Text Files (*.rtf)|*.rtf|All Files (*.*)|*.*||";
 } // namespace
 
 COtherSupportDlg::COtherSupportDlg(QWidget* parent)
@@ -29,6 +33,11 @@ COtherSupportDlg::COtherSupportDlg(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/novarel.png")));
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &COtherSupportDlg::OnOK);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The place of performance belongs to the current layout only.
+    connect(m_ui->currentRadio, &QRadioButton::toggled, this, [this](bool on) {
+        m_ui->placeLabel->setEnabled(on);
+        m_ui->placeEdit->setEnabled(on);
+    });
 }
 
 COtherSupportDlg::~COtherSupportDlg() = default;
@@ -60,6 +69,15 @@ void COtherSupportDlg::DoDataExchange(platform::CDataExchange* pDX) {
     platform::DDX_Check(pDX, m_ui->closedCheck, m_closed);
     platform::DDX_Check(pDX, m_ui->closedNotFundedCheck, m_closedNotFunded);
     platform::DDX_Check(pDX, m_ui->clinicalCheck, m_clinical);
+    if (pDX->m_bSaveAndValidate) {
+        m_layout = m_ui->currentRadio->isChecked() ? CurrentLayout : ContinuationPage;
+        m_place = m_ui->placeEdit->text().trimmed();
+    } else {
+        (m_layout == CurrentLayout ? m_ui->currentRadio : m_ui->continuationRadio)->setChecked(true);
+        m_ui->placeEdit->setText(m_place);
+        m_ui->placeLabel->setEnabled(m_layout == CurrentLayout);
+        m_ui->placeEdit->setEnabled(m_layout == CurrentLayout);
+    }
 }
 
 void COtherSupportDlg::OnInitDialog() {
@@ -81,8 +99,11 @@ void COtherSupportDlg::OnOK() {
         m_ui->researcherCombo->setFocus(Qt::OtherFocusReason);
         return;
     }
-    const QString path =
-        platform::GetSaveFileName({QString::fromLatin1(kFilter), QStringLiteral("rtf"), {}, {}});
+    const bool current = m_layout == CurrentLayout;
+    platform::SaveFileRequest request{QString::fromLatin1(kFilter), QStringLiteral("rtf"), {}, {}};
+    if (current)
+        request = {QString::fromLatin1(kCurrentFilter), QStringLiteral("pdf"), {}, {}};
+    const QString path = platform::GetSaveFileName(request);
     if (path.isEmpty()) {
         reject();
         return;
@@ -92,6 +113,10 @@ void COtherSupportDlg::OnOK() {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         platform::MessageBox(QString::fromLatin1(kCannotOpen), platform::MessageKind::OkStop);
+        return;
+    }
+    if (current) {
+        WriteCurrentLayout(file, path);
         return;
     }
     report::TemplateCopy copied = report::CopyTemplate(file);
@@ -126,6 +151,49 @@ void COtherSupportDlg::OnOK() {
     {
         platform::WaitCursor wait;
         report::WriteReport(file, m_researcher, m_entries);
+    }
+    if (!platform::CommitSaveFile(file)) {
+        platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);
+        return;
+    }
+    m_reportPath = path;
+    accept();
+}
+
+void COtherSupportDlg::WriteCurrentLayout(QSaveFile& file, const QString& path) {
+    std::optional<std::vector<SupportEntry>> entries;
+    std::optional<std::map<std::int32_t, report::SupportDetails>> details;
+    {
+        platform::WaitCursor wait;
+        entries = m_gather ? m_gather(m_researcher, Choice()) : std::vector<SupportEntry>{};
+        if (entries)
+            details = m_details ? m_details(*entries) : std::map<std::int32_t, report::SupportDetails>{};
+    }
+    // A report missing what could not be read would pass for the whole one.
+    if (!entries || !details) {
+        file.cancelWriting();
+        platform::MessageBox(QString::fromLatin1(kCannotGather), platform::MessageKind::OkStop);
+        return;
+    }
+    m_entries = std::move(*entries);
+    const std::vector<report::Block> blocks = report::CurrentSupportBlocks(
+        report::BuildCurrentSupport(m_researcher, m_entries, *details, m_place, platform::Today()));
+    bool written = false;
+    {
+        platform::WaitCursor wait;
+        // The type chosen in the save dialog: rich text for a name ending in .rtf, else PDF.
+        if (path.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive)) {
+            const QByteArray rtf = report::CurrentSupportRtf(blocks);
+            written = file.write(rtf) == rtf.size();
+        } else {
+            written = report::WriteCurrentSupportPdf(
+                file, blocks, QStringLiteral("Current and Pending Support: %1").arg(m_researcher));
+        }
+    }
+    if (!written) {
+        file.cancelWriting();
+        platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);
+        return;
     }
     if (!platform::CommitSaveFile(file)) {
         platform::MessageBox(QString::fromLatin1(kCannotWrite), platform::MessageKind::OkStop);

@@ -8,9 +8,12 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QSaveFile;
 
 namespace Ui {
 class COtherSupportDlg;
@@ -26,12 +29,26 @@ public:
     using Gatherer = std::function<std::optional<std::vector<SupportEntry>>(const QString& researcher,
                                                                             const SupportChoice&)>;
 
+    // Reads each current and pending project's own record for the current layout; none when a call
+    // failed.
+    using DetailsReader = std::function<std::optional<std::map<std::int32_t, report::SupportDetails>>(
+        const std::vector<SupportEntry>&)>;
+    // The continuation page of the PHS 398/2590 forms (rich text from the template), or the layout
+    // sponsors ask for today (PDF or rich text, by the file type chosen).
+    enum Layout { ContinuationPage = 0, CurrentLayout = 1 };
+
     explicit COtherSupportDlg(QWidget* parent = nullptr);
     ~COtherSupportDlg() override;
 
     // The full names the researcher box offers; the box sorts them.
     void SetResearchers(const QStringList& names);
     void SetGatherer(Gatherer gatherer) { m_gather = std::move(gatherer); }
+    void SetDetailsReader(DetailsReader reader) { m_details = std::move(reader); }
+    void SetLayout(Layout layout) { m_layout = layout; }
+    Layout ChosenLayout() const { return m_layout; }
+    // The current layout's place of performance.
+    void SetPlace(const QString& place) { m_place = place; }
+    const QString& Place() const { return m_place; }
 
     // After OK: the researcher (in upper case once the report is written), the kinds chosen, the
     // entries written and the report file.
@@ -52,6 +69,9 @@ protected:
     QWidget* ExchangeWidget() override { return this; }
 
 private:
+    // The current layout, once the file is open: gathers, builds, writes and closes.
+    void WriteCurrentLayout(QSaveFile& file, const QString& path);
+
     std::unique_ptr<Ui::COtherSupportDlg> m_ui;
     QString m_researcher;
     int m_active = 1;
@@ -61,6 +81,9 @@ private:
     int m_clinical = 0;
     std::vector<SupportEntry> m_entries;
     Gatherer m_gather;
+    DetailsReader m_details;
+    Layout m_layout = ContinuationPage;
+    QString m_place;
     QString m_reportPath;
 };
 

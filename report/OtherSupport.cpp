@@ -1,9 +1,11 @@
 #include "OtherSupport.h"
 
 #include "COtherSupportDlg.h"
+#include "CurrentSupport.h"
 #include "SupportStore.h"
 #include "document/CDoc.h"
 #include "platform/DialogRunner.h"
+#include "platform/Settings.h"
 
 namespace novarel {
 
@@ -33,7 +35,23 @@ void OtherSupport(CDoc& doc, QWidget* parent) {
             return std::nullopt;
         return entries;
     });
-    platform::RunDialog(dlg);
+    dlg.SetDetailsReader([&doc](const std::vector<SupportEntry>& entries)
+                             -> std::optional<std::map<std::int32_t, report::SupportDetails>> {
+        auto details = store::ReadSupportDetails(doc.m_ADO, entries);
+        if (details.IsFailed())
+            return std::nullopt;
+        return std::move(details.Value());
+    });
+    // The layout stays as the person last chose it; the continuation page until then.
+    const int layout = platform::Setting({}, QString::fromLatin1(report::kLayoutSetting)).toInt();
+    dlg.SetLayout(layout == COtherSupportDlg::CurrentLayout ? COtherSupportDlg::CurrentLayout
+                                                            : COtherSupportDlg::ContinuationPage);
+    dlg.SetPlace(platform::Setting({}, QString::fromLatin1(report::kPlaceSetting)).toString());
+    if (platform::RunDialog(dlg) != QDialog::Accepted)
+        return;
+    const auto settings = platform::OpenSettings();
+    settings->setValue(QString::fromLatin1(report::kLayoutSetting), static_cast<int>(dlg.ChosenLayout()));
+    settings->setValue(QString::fromLatin1(report::kPlaceSetting), dlg.Place());
 }
 
 } // namespace novarel

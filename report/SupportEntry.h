@@ -30,8 +30,19 @@ public:
     QString Title;
     QString Description;
     QString Role;
-    QString Grant; // grant number, "-", year funded
+    QString Grant;   // grant number, "-", year funded
+    QString GrantNo; // the grant number alone
 };
+
+namespace report {
+// What the report's current layout shows of a project beyond its entry, from the project's own
+// record.
+struct SupportDetails {
+    float totalDirect = -999;   // all years; -999 when not given
+    float totalIndirect = -999; // all years' facilities and administrative costs; -999 when not given
+    QString overlap;
+};
+} // namespace report
 
 // The kinds of project the report takes in.
 struct SupportChoice {

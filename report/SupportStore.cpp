@@ -30,7 +30,8 @@ SupportEntry CurrentEntry(DbCall& call, std::int32_t personId, const QString& re
     e.Role = call.Text("PPosition");
     e.Source = call.Text("Source");
     e.Start = call.Text("Start");
-    e.Grant = call.Text("GrantNo") + QLatin1Char('-') + call.Text("YrFunded");
+    e.GrantNo = call.Text("GrantNo");
+    e.Grant = e.GrantNo + QLatin1Char('-') + call.Text("YrFunded");
     return e;
 }
 
@@ -49,7 +50,8 @@ bool ReadClosedProject(MyADO& ado, SupportEntry& e) {
     e.Title = call.Text("ProjectTitle");
     e.Source = call.Text("Source");
     e.Start = call.Text("ProjectStart");
-    e.Grant = call.Text("GrantNo") + QLatin1Char('-') + call.Text("YrFunded");
+    e.GrantNo = call.Text("GrantNo");
+    e.Grant = e.GrantNo + QLatin1Char('-') + call.Text("YrFunded");
     return true;
 }
 
@@ -134,6 +136,26 @@ bool GatherClosedSupport(MyADO& ado, std::int32_t personId, const QString& resea
         ok = ReadClosedEffort(ado, e) && ok;
     entries.insert(entries.end(), found.begin(), found.end());
     return ok;
+}
+
+Loaded<std::map<std::int32_t, report::SupportDetails>>
+ReadSupportDetails(MyADO& ado, const std::vector<SupportEntry>& entries) {
+    std::map<std::int32_t, report::SupportDetails> details;
+    for (const SupportEntry& e : entries) {
+        if (e.Category == SUPPORT_CLOSED_FUNDED || details.contains(e.ProjectId))
+            continue;
+        DbCall call(ado);
+        call.Int("@ProjectId", e.ProjectId);
+        if (!call.Run("uspLoadProject"))
+            return Loaded<std::map<std::int32_t, report::SupportDetails>>::Failed();
+        report::SupportDetails& d = details[e.ProjectId];
+        if (call.HasRow()) {
+            d.totalDirect = call.Float("TDIR");
+            d.totalIndirect = call.Float("TFA");
+            d.overlap = call.Text("Overlap");
+        }
+    }
+    return Loaded<std::map<std::int32_t, report::SupportDetails>>::Found(std::move(details));
 }
 
 std::vector<SupportEntry> GatherSupport(MyADO& ado, std::int32_t personId, const QString& researcher,

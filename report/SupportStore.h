@@ -4,9 +4,11 @@
 #pragma once
 
 #include "SupportEntry.h"
+#include "document/Loaded.h"
 
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class MyADO;
@@ -31,6 +33,12 @@ bool GatherClosedSupport(MyADO& ado, std::int32_t personId, const QString& resea
 
 // Everything chosen, in the report's order: active, pending, clinical, closed-funded,
 // closed-not-funded. `ok` (when given) becomes false when a call failed.
+// uspLoadProject for every project of the current and pending entries (closed ones are left),
+// once per project: its total amounts and its overlap, which the current layout of the report
+// shows beside the entry.
+Loaded<std::map<std::int32_t, report::SupportDetails>>
+ReadSupportDetails(MyADO& ado, const std::vector<SupportEntry>& entries);
+
 std::vector<SupportEntry> GatherSupport(MyADO& ado, std::int32_t personId, const QString& researcher,
                                         const SupportChoice& choice, bool* ok = nullptr);
 

@@ -34,7 +34,7 @@ for lib in libqt6widgets6 libqt6core6 libsqlite3-0 libodbc2 libsodium23 libstdc+
   grep -q "\b$lib\b" <<< "$depends" || fail "Depends lacks $lib: $depends"
 done
 grep -q vellumox <<< "$depends" && fail "Depends names the package's own library: $depends"
-[ "$(dpkg-deb -f "$deb" Recommends)" = "odbc-postgresql" ] || fail "Recommends is not odbc-postgresql"
+[ "$(dpkg-deb -f "$deb" Recommends)" = "odbc-postgresql, fonts-liberation2" ] || fail "Recommends is not odbc-postgresql, fonts-liberation2"
 
 # The files.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort > "$work/files.txt"

@@ -8,12 +8,14 @@
 #include "guimain/QtPrinters.h"
 #include "guimain/Screenshot.h"
 #include "guimain/Widgets.h"
+#include "platform/Clock.h"
 #include "platform/FileDialogService.h"
 #include "platform/RecordingMessageService.h"
 #include "platform/ScriptedDialogRunner.h"
 #include "platform/ScriptedFileDialogs.h"
 #include "platform/Settings.h"
 #include "report/COtherSupportDlg.h"
+#include "report/CurrentSupport.h"
 #include "report/OtherSupport.h"
 #include "report/ReportWriter.h"
 #include "views/CMainFrame.h"
@@ -24,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <deque>
@@ -84,6 +88,8 @@ protected:
     void TearDown() override {
         platform::InstallFileDialogService(previousDialogs);
         platform::OpenSettings()->remove(report::kTemplateSetting);
+        platform::OpenSettings()->remove(report::kLayoutSetting);
+        platform::OpenSettings()->remove(report::kPlaceSetting);
     }
 
     static QString TemplatePath() {
@@ -287,6 +293,66 @@ TEST_F(OtherSupportDlg, AReportThatCannotBeWrittenOrGatheredLeavesTheEarlierOneA
     EXPECT_EQ(script->LeftOpen(), (QStringList{"COtherSupportDlg", "COtherSupportDlg"}));
     EXPECT_EQ(Read(target), "an earlier report");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.rtf"}); // no temporary left
+}
+
+TEST_F(OtherSupportDlg, TheCurrentLayoutWritesAPdfOrRichTextByTypeAndIsKeptForNextTime) {
+    const platform::ScopedToday today(QDate(2026, 12, 17));
+    // Until a person chooses, the continuation page.
+    files->answers = {dir.filePath("smith")};
+    RunFlow("Smith, Anna", [](QDialog& dlg) {
+        EXPECT_TRUE(Child<QRadioButton>(dlg, "continuationRadio").isChecked());
+        EXPECT_FALSE(Child<QLineEdit>(dlg, "placeEdit").isEnabled());
+        Click(dlg, "currentRadio");
+        EXPECT_TRUE(Child<QLineEdit>(dlg, "placeEdit").isEnabled());
+        QTest::keyClicks(&Child<QLineEdit>(dlg, "placeEdit"), "Riverside Medical Research Institute");
+    });
+    // PDF first among the types, and the default for a name typed without one.
+    ASSERT_EQ(files->filters.size(), 1);
+    EXPECT_TRUE(files->filters.front().startsWith("PDF Files (*.pdf);;Rich Text Files (*.rtf)"))
+        << files->filters.front().toStdString();
+    const QByteArray pdf = Read(dir.filePath("smith.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF-")) << pdf.left(20).toStdString();
+    EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+    EXPECT_TRUE(recorder->Texts().isEmpty()) << recorder->Texts().join('|').toStdString();
+    // The project records were read for the layout, once per current and pending project.
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "uspLoadProject"), 3); // two active, one pending
+    EXPECT_EQ(platform::Setting({}, report::kLayoutSetting).toInt(), 1);
+    EXPECT_EQ(platform::Setting({}, report::kPlaceSetting).toString(),
+              "Riverside Medical Research Institute");
+
+    // Next time the dialog opens as it was left; a name ending in .rtf gets the same content as
+    // rich text.
+    files->answers = {dir.filePath("smith.rtf")};
+    RunFlow("Smith, Anna", [](QDialog& dlg) {
+        EXPECT_TRUE(Child<QRadioButton>(dlg, "currentRadio").isChecked());
+        EXPECT_EQ(Child<QLineEdit>(dlg, "placeEdit").text(), "Riverside Medical Research Institute");
+    });
+    const QByteArray rtf = Read(dir.filePath("smith.rtf"));
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << rtf.left(20).toStdString();
+    EXPECT_TRUE(rtf.contains("Place of performance:} Riverside Medical Research Institute"));
+    EXPECT_TRUE(rtf.contains("Date: 12/17/2026"));
+    EXPECT_FALSE(rtf.contains("PHS 398/2590")); // not the continuation page
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"smith.pdf", "smith.rtf"}));
+}
+
+TEST_F(OtherSupportDlg, ACurrentLayoutWhoseProjectsCannotBeReadLeavesTheEarlierFileAndSaysSo) {
+    platform::OpenSettings()->setValue(report::kLayoutSetting, 1);
+    const QString target = dir.filePath("smith.pdf");
+    Write(target, "an earlier report");
+    files->answers = {target};
+    recorder->Script({platform::IDYES});
+    {
+        MyADO admin;
+        fixture::SignIn(admin, dove);
+        fixture::Query(admin, "UPDATE vx_procedure SET body = 'SELECT * FROM no_such_table' "
+                              "WHERE name = 'uspLoadProject'");
+    }
+    RunFlow("Smith, Anna");
+    EXPECT_EQ(script->LeftOpen(), QStringList{"COtherSupportDlg"}); // to try again
+    EXPECT_EQ(Read(target), "an earlier report");
+    EXPECT_TRUE(recorder->Texts().last().startsWith("Error: Can't read the researcher's projects"))
+        << recorder->Texts().join('|').toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"smith.pdf"});
 }
 
 TEST(FindResearcher, ByFullNameIgnoringCaseFirstInIdOrder) {

@@ -1,6 +1,7 @@
 // The written report opened by a real word processor: LibreOffice (headless) converts a report of
 // every kind of project to PDF and to text, and the pages hold what the report says. The PDF and
 // a picture of its first page stay in <build>/screenshots for a person to look at.
+#include "Programs.h"
 #include "SupportFixture.h"
 #include "guimain/QtPrinters.h"
 #include "platform/Settings.h"
@@ -18,39 +19,6 @@
 #include <gtest/gtest.h>
 
 using namespace novarel;
-
-namespace {
-
-// Runs a program to its end; its standard output, or a failure with what it said.
-QString RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = 300000) {
-    const QString path = QStandardPaths::findExecutable(program);
-    if (path.isEmpty()) {
-        ADD_FAILURE() << program.toStdString() << " is not installed (scripts/setup.sh installs it)";
-        return {};
-    }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(path, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-        return {};
-    }
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << program.toStdString() << " " << arguments.join(' ').toStdString()
-                                     << ": " << out.toStdString()
-                                     << process.readAllStandardError().toStdString();
-    return out;
-}
-
-QString ReadText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-} // namespace
 
 TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
     auto dove = fixture::MakeEmbedded();
@@ -78,14 +46,14 @@ TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
     // A profile of its own, so that parallel runs and a person's own LibreOffice do not meet.
     const QString profile = QUrl::fromLocalFile(dir.filePath("profile")).toString();
     const QStringList common = {"-env:UserInstallation=" + profile, "--headless", "--norestore"};
-    RunProgram("soffice", common + QStringList{"--convert-to", "pdf", "--outdir", dir.path(), rtf});
-    RunProgram("soffice",
-               common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(), rtf});
+    fixture::RunProgram("soffice", common + QStringList{"--convert-to", "pdf", "--outdir", dir.path(), rtf});
+    fixture::RunProgram("soffice", common + QStringList{"--convert-to", "txt:Text (encoded):UTF8", "--outdir",
+                                                        dir.path(), rtf});
     const QString pdf = dir.filePath("other_support.pdf");
     ASSERT_TRUE(QFile::exists(pdf));
 
     // The body as the word processor read it.
-    const QString text = ReadText(dir.filePath("other_support.txt"));
+    const QString text = fixture::ReadText(dir.filePath("other_support.txt"));
     EXPECT_EQ(text.count("SMITH, ANNA"), 4) << text.toStdString(); // a section start per change of word
     for (const char* expected :
          {"ONGOING", "PENDING", "COMPLETED", "R01 HL000100-2009 (Jones)", "07/01/2009-06/30/2014", "20 %",
@@ -99,7 +67,7 @@ TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
     EXPECT_FALSE(text.contains("\\u233")) << text.toStdString();
 
     // The page as printed: header and footer of the form, the body.
-    const QString pages = RunProgram("pdftotext", {"-layout", pdf, "-"});
+    const QString pages = fixture::RunProgram("pdftotext", {"-layout", pdf, "-"});
     for (const char* expected :
          {"Principal Investigator/Program Director (Last, first, middle):", "SMITH, ANNA",
           "PHS 398/2590 (Rev. 05/01)", "Continuation Format Page", "Page", "ONGOING", "COMPLETED"})
@@ -110,5 +78,5 @@ TEST(WordProcessor, OpensAReportOfEveryKindAsAContinuationPage) {
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile::remove(folder + "/other_support_report.pdf");
     EXPECT_TRUE(QFile::copy(pdf, folder + "/other_support_report.pdf"));
-    RunProgram("pdftoppm", {"-png", "-r", "80", pdf, folder + "/other_support_report"});
+    fixture::RunProgram("pdftoppm", {"-png", "-r", "80", pdf, folder + "/other_support_report"});
 }
