@@ -31,7 +31,12 @@ CDoc::Offer CDoc::ExportLogOffer() {
 
 bool CDoc::ExportsLogged() {
     Offers(store::kLogExport, m_logExport);
-    return m_logExport != vellumox::Offered::No;
+    if (m_logExport != vellumox::Offered::No)
+        return true;
+    // The history and the log are made together: a database that keeps the history keeps the log,
+    // and a login that may not write to it exports nothing unrecorded (the record fails, no file).
+    Offers(store::kProjectHistory, m_history);
+    return m_history != vellumox::Offered::No;
 }
 
 } // namespace novarel

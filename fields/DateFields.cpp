@@ -3,6 +3,7 @@
 #include "platform/DataExchange.h"
 
 #include <QLineEdit>
+#include <cmath>
 
 namespace novarel::fields {
 namespace {
@@ -37,6 +38,10 @@ void DDX_DateNA(platform::CDataExchange* pDX, QLineEdit* edit, QString& value) {
 
 void DDX_Money(platform::CDataExchange* pDX, QLineEdit* edit, float& value) {
     if (pDX->m_bSaveAndValidate) {
+        // Untouched since it was shown: the amount stays as stored, also when it holds more than the
+        // cents the field shows (a save would otherwise change an amount nobody edited).
+        if (std::isfinite(value) && edit->text() == FormatMoney(value))
+            return;
         float amount = value;
         if (!ParseMoney(edit->text(), amount))
             pDX->Fail(edit, QString::fromLatin1(kInvalidNumberMessage), false);

@@ -298,6 +298,9 @@ void Measure(const std::string& engine, Side& before, Side& history, int project
     const int updatesBefore =
         Count(plain, "SELECT count(*) AS n FROM changehistory WHERE TableName = 'projects' "
                      "AND Action = 'U' AND lower(Field) = 'projecttitle'");
+    const int otherUpdatesBefore =
+        Count(plain, "SELECT count(*) AS n FROM changehistory WHERE TableName = 'projects' "
+                     "AND Action = 'U' AND lower(Field) <> 'projecttitle'");
     for (int run = 0; run < runs; ++run) {
         std::vector<float> chosen;
         for (int i = 0; i < saves; ++i)
@@ -311,18 +314,15 @@ void Measure(const std::string& engine, Side& before, Side& history, int project
             BuildTree(*side, projects);
         SaveInTurns(before, history, chosen, "Saved in run " + std::to_string(run));
     }
-    // Each save changed the title; the form writes back some amounts rounded as it shows them (an
-    // amount of more digits than a 32-bit float holds to the cent), which the history records too.
+    // Each save changed the title and nothing else: the history holds one title change per save
+    // and no other change of a project.
     if (Count(plain,
               "SELECT count(*) AS n FROM changehistory WHERE TableName = 'projects' AND Action = 'U' AND "
               "lower(Field) = 'projecttitle'") != updatesBefore + runs * saves)
         Fail("the history database did not record each save's title");
-    if (plain.RunTextQuery(
-            "SELECT Field || ' ' || OldValue || ' -> ' || NewValue AS f FROM changehistory "
-            "WHERE TableName = 'projects' AND Action = 'U' AND lower(Field) <> 'projecttitle'") == 1)
-        for (; !plain.IsEOF(); plain.MoveNext())
-            std::fprintf(stderr, "%s: the form's save also changed %s\n", engine.c_str(),
-                         plain.GetStringField("f").c_str());
+    if (Count(plain, "SELECT count(*) AS n FROM changehistory WHERE TableName = 'projects' AND Action = 'U' "
+                     "AND lower(Field) <> 'projecttitle'") != otherUpdatesBefore)
+        Fail("a save changed more of a project than its title");
     for (Side* side : {&before, &history}) {
         MyADO check;
         vellumox::SetOptions(check, options);

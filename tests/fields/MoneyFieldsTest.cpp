@@ -208,3 +208,25 @@ TEST(MoneyField, AmountsLargerThanAnAmountCanHoldAreRefused) {
     EXPECT_EQ(member, 7.0f);
     EXPECT_EQ(messages, QStringList{kInvalidNumberMessage});
 }
+
+TEST(MoneyField, AnAmountLeftAsShownKeepsWhatIsStoredAndAnEditedOneIsRead) {
+    struct Case {
+        float stored;
+        const char* typed; // nullptr: the text as the field showed it
+        float after;
+    };
+    const Case cases[] = {
+        {81666.664f, nullptr, 81666.664f},    // more digits than cents: not rounded by a save
+        {1234.5f, nullptr, 1234.5f},          // cents only
+        {kNoAmount, nullptr, kNoAmount},      // no amount
+        {81666.664f, "81,666.66", 81666.66f}, // typed as shown but not shown so: read as typed
+        {81666.664f, "$90,000.00", 90000.0f}, // edited
+        {81666.664f, "", kNoAmount},          // cleared
+    };
+    for (const Case& c : cases) {
+        float member = c.stored;
+        const QString typed = c.typed ? QString::fromUtf8(c.typed) : ShowMoney(c.stored);
+        ASSERT_TRUE(ReadMoney(typed, member)) << typed.toStdString();
+        EXPECT_EQ(member, c.after) << c.stored << " typed " << typed.toStdString();
+    }
+}

@@ -39,6 +39,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vellumox/Session.h>
@@ -74,7 +75,8 @@ int Mode(const QString& path) {
 // the program's role ("clerk"), and the program signed in as `who`.
 class HistoryApp {
 public:
-    HistoryApp(Engine engine, bool history, bool asClerk) {
+    // `prepare` changes the database as the administrator before the program signs in.
+    HistoryApp(Engine engine, bool history, bool asClerk, const std::function<void(MyADO&)>& prepare = {}) {
         const bool postgres = engine == Engine::Postgres;
         dove = postgres ? fixture::MakePostgres(history) : fixture::MakeEmbedded(history);
         fixture::SignIn(admin, dove);
@@ -88,6 +90,8 @@ public:
         clerk = fixture::AddProgramUser(admin, dove, UniqueName("clerk"));
         if (postgres)
             platform::OpenSettings()->setValue("OdbcDriver", "PostgreSQL Unicode");
+        if (prepare)
+            prepare(admin);
         platform::ScopedDialogScript login;
         fixture::ScriptLogin(*login, asClerk ? clerk : dove);
         signedIn = app.InitInstance();
@@ -297,6 +301,40 @@ TEST_F(HistoryView, AnExportIsInTheExportLogAndAFailedOneIsNotWhichOnlyAnAdminis
     EXPECT_EQ(log->front().fileName, good);
     EXPECT_EQ(log->front().subjects, 2);
     EXPECT_EQ(log->front().releaseTitle, "Cohort recall");
+}
+
+TEST(HistoryLog, ALoginThatMayNotWriteTheLogExportsNothing) {
+    // The database keeps the log, but the right to write to it is taken from the program's users.
+    HistoryApp program(Engine::Embedded, true, true, [](MyADO& admin) {
+        ASSERT_EQ(admin.RunTextQuery("DELETE FROM vx_right WHERE lower(object) = 'usplogexport'"), 1);
+    });
+    ASSERT_TRUE(program.signedIn);
+    QTemporaryDir folder;
+    program.doc->m_bModified = 0;
+    ASSERT_EQ(program.doc->LoadProject(812.0f), 1);
+    platform::ScopedMessageRecorder messages;
+    messages->Script({platform::IDYES});
+    platform::ScopedFileDialogs files;
+    const QString path = folder.filePath("cohort.csv");
+    files->answers = {path};
+    platform::ScopedDialogScript script;
+    script->When("CReleaseSubjectsDlg", [&](QDialog& dlg) {
+        auto& list = Child<QTreeWidget>(dlg, "releasedList");
+        list.setCurrentItem(list.topLevelItem(0));
+        Click(dlg, "rewriteButton");
+        Click(dlg, "closeButton");
+    });
+    program.frame->Action(CMainFrame::ID_RELEASE_SUBJECTS)->trigger();
+    // The session tells of the refused call as of any other; then the export says what became of it.
+    const QStringList texts = messages->Texts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.front(), "Does this project have a currently approved IRB?");
+    EXPECT_EQ(texts.back(),
+              "Error: The export could not be recorded in the export log, so no file was written.");
+    EXPECT_FALSE(QFile::exists(path));
+    const auto log = store::LoadExportLog(program.admin);
+    ASSERT_TRUE(log.Ok());
+    EXPECT_TRUE(log->empty());
 }
 
 // The program signed in as the administrator, who may open the Export Log.
