@@ -124,6 +124,24 @@ public:
         return nullptr;
     }
 
+    // Tools > Release Subject Data on the loaded project, Yes to the IRB question, ReWrite of the first
+    // release to `path`; the messages the person saw.
+    QStringList RewriteFirstRelease(const QString& path) {
+        platform::ScopedMessageRecorder messages;
+        messages->Script({platform::IDYES});
+        platform::ScopedFileDialogs files;
+        files->answers = {path};
+        platform::ScopedDialogScript script;
+        script->When("CReleaseSubjectsDlg", [&](QDialog& dlg) {
+            auto& list = Child<QTreeWidget>(dlg, "releasedList");
+            list.setCurrentItem(list.topLevelItem(0));
+            Click(dlg, "rewriteButton");
+            Click(dlg, "closeButton");
+        });
+        frame->Action(CMainFrame::ID_RELEASE_SUBJECTS)->trigger();
+        return messages->Texts();
+    }
+
     QPushButton& FormHistory() const { return Child<QPushButton>(*frame->ProjectForm(), "historyButton"); }
 
     fixture::Dove dove, clerk;
@@ -271,28 +289,15 @@ TEST_F(HistoryView, AnExportIsInTheExportLogAndAFailedOneIsNotWhichOnlyAnAdminis
     EXPECT_FALSE(exportLog->isEnabled());
     EXPECT_EQ(exportLog->toolTip(), "Only an administrator of the database may read the export log.");
 
-    const auto rewrite = [&](const QString& path) {
-        platform::ScopedMessageRecorder messages;
-        messages->Script({platform::IDYES});
-        platform::ScopedFileDialogs files;
-        files->answers = {path};
-        platform::ScopedDialogScript script;
-        script->When("CReleaseSubjectsDlg", [&](QDialog& dlg) {
-            auto& list = Child<QTreeWidget>(dlg, "releasedList");
-            list.setCurrentItem(list.topLevelItem(0));
-            Click(dlg, "rewriteButton");
-            Click(dlg, "closeButton");
-        });
-        program.frame->Action(CMainFrame::ID_RELEASE_SUBJECTS)->trigger();
-        return messages->Texts();
-    };
     const QString good = folder.filePath("cohort.csv");
-    EXPECT_EQ(rewrite(good), QStringList{"Does this project have a currently approved IRB?"});
+    EXPECT_EQ(program.RewriteFirstRelease(good),
+              QStringList{"Does this project have a currently approved IRB?"});
     EXPECT_TRUE(QFile::exists(good));
     EXPECT_EQ(Mode(good), 0600);
     const QString nowhere = folder.filePath("no such folder/cohort.csv");
-    EXPECT_EQ(rewrite(nowhere), (QStringList{"Does this project have a currently approved IRB?",
-                                             "Error: Can't open output file."}));
+    EXPECT_EQ(
+        program.RewriteFirstRelease(nowhere),
+        (QStringList{"Does this project have a currently approved IRB?", "Error: Can't open output file."}));
 
     const auto log = store::LoadExportLog(program.admin);
     ASSERT_TRUE(log.Ok());
@@ -312,21 +317,9 @@ TEST(HistoryLog, ALoginThatMayNotWriteTheLogExportsNothing) {
     QTemporaryDir folder;
     program.doc->m_bModified = 0;
     ASSERT_EQ(program.doc->LoadProject(812.0f), 1);
-    platform::ScopedMessageRecorder messages;
-    messages->Script({platform::IDYES});
-    platform::ScopedFileDialogs files;
     const QString path = folder.filePath("cohort.csv");
-    files->answers = {path};
-    platform::ScopedDialogScript script;
-    script->When("CReleaseSubjectsDlg", [&](QDialog& dlg) {
-        auto& list = Child<QTreeWidget>(dlg, "releasedList");
-        list.setCurrentItem(list.topLevelItem(0));
-        Click(dlg, "rewriteButton");
-        Click(dlg, "closeButton");
-    });
-    program.frame->Action(CMainFrame::ID_RELEASE_SUBJECTS)->trigger();
+    const QStringList texts = program.RewriteFirstRelease(path);
     // The session tells of the refused call as of any other; then the export says what became of it.
-    const QStringList texts = messages->Texts();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.front(), "Does this project have a currently approved IRB?");
     EXPECT_EQ(texts.back(),
@@ -477,19 +470,10 @@ TEST_P(WithoutHistory, TheCommandsShowDisabledAndSayWhyAndTheExportStillWrites) 
     EXPECT_FALSE(staffEnabled);
     EXPECT_EQ(staffTip, why);
 
-    platform::ScopedMessageRecorder messages;
-    messages->Script({platform::IDYES});
-    platform::ScopedFileDialogs files;
     const QString path = folder.filePath("cohort.csv");
-    files->answers = {path};
-    script->When("CReleaseSubjectsDlg", [&](QDialog& dlg) {
-        auto& list = Child<QTreeWidget>(dlg, "releasedList");
-        list.setCurrentItem(list.topLevelItem(0));
-        Click(dlg, "rewriteButton");
-    });
-    program.frame->Action(CMainFrame::ID_RELEASE_SUBJECTS)->trigger();
+    EXPECT_EQ(program.RewriteFirstRelease(path),
+              QStringList{"Does this project have a currently approved IRB?"});
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_EQ(messages->Texts(), QStringList{"Does this project have a currently approved IRB?"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WithoutHistory, testing::Values(Engine::Embedded, Engine::Postgres),
