@@ -58,6 +58,8 @@ DECLARE
     v_key text := TG_ARGV[0];
     v_action char(1) := left(TG_OP, 1);
     v_whole text;
+    v_leftproject integer;
+    v_leftpers integer;
 BEGIN
     IF TG_OP <> 'INSERT' THEN
         v_old := to_jsonb(OLD);
@@ -67,13 +69,22 @@ BEGIN
     END IF;
     v_row := coalesce(v_new, v_old);
     IF TG_OP = 'UPDATE' THEN
+        -- A row moved to another project or person is in the history of the one it left too.
+        IF v_old -> TG_ARGV[1] IS DISTINCT FROM v_new -> TG_ARGV[1] THEN
+            v_leftproject := (v_old ->> TG_ARGV[1])::integer;
+        END IF;
+        IF v_old -> TG_ARGV[2] IS DISTINCT FROM v_new -> TG_ARGV[2] THEN
+            v_leftpers := (v_old ->> TG_ARGV[2])::integer;
+        END IF;
         INSERT INTO changehistory (tablename, rowkey, rowlabel, action, projectid, persid, field,
                                    oldvalue, newvalue)
         SELECT TG_TABLE_NAME, (v_row ->> v_key)::integer, v_row ->> TG_ARGV[3], v_action,
-               (v_row ->> TG_ARGV[1])::integer, (v_row ->> TG_ARGV[2])::integer, c.key,
-               v_old ->> c.key, v_new ->> c.key
+               o.projectid, o.persid, c.key, v_old ->> c.key, v_new ->> c.key
         FROM jsonb_each(v_new) AS c
-        WHERE c.key <> v_key AND c.value IS DISTINCT FROM v_old -> c.key;
+        CROSS JOIN (VALUES ((v_new ->> TG_ARGV[1])::integer, (v_new ->> TG_ARGV[2])::integer, true),
+                           (v_leftproject, v_leftpers, false)) AS o (projectid, persid, owns)
+        WHERE c.key <> v_key AND c.value IS DISTINCT FROM v_old -> c.key
+          AND (o.owns OR o.projectid IS NOT NULL OR o.persid IS NOT NULL);
         RETURN NULL;
     END IF;
     -- The whole row in column order, every value as text.

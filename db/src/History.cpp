@@ -116,12 +116,31 @@ std::vector<Trigger> TriggersOf(DoveSession& db, const Tracked& t) {
         const std::string column = QuoteIdentifier(columns[i]);
         any += (i ? "\n      OR old." : "old.") + column + " IS NOT new." + column + " COLLATE BINARY";
     }
-    triggers.push_back(
-        {base + "update", "CREATE TRIGGER " + QuoteIdentifier(base + "update") + " AFTER UPDATE ON " + table +
-                              "\n    WHEN " + any + "\nBEGIN\n    " + into +
-                              "Field, OldValue, NewValue)\n    SELECT " + head("new", "U") +
-                              ",\n           c.f, vx_text(c.o), vx_text(c.n)\n    FROM (" + changed +
-                              ") AS c\n    WHERE c.o IS NOT c.n COLLATE BINARY;\nEND"});
+    std::string update = "CREATE TRIGGER " + QuoteIdentifier(base + "update") + " AFTER UPDATE ON " + table +
+                         "\n    WHEN " + any + "\nBEGIN\n    " + into +
+                         "Field, OldValue, NewValue)\n    SELECT " + head("new", "U") +
+                         ",\n           c.f, vx_text(c.o), vx_text(c.n)\n    FROM (" + changed +
+                         ") AS c\n    WHERE c.o IS NOT c.n COLLATE BINARY;";
+    // A row moved to another project or person is in the history of the one it left too.
+    const auto left = [](const char* column) {
+        return column == nullptr
+                   ? std::string("NULL")
+                   : "CASE WHEN old." + QuoteIdentifier(column) + " IS NOT new." + QuoteIdentifier(column) +
+                         " THEN old." + QuoteIdentifier(column) + " END";
+    };
+    std::string moved;
+    for (const char* column : {t.project, t.person})
+        if (column != nullptr && !EqualsNoCase(column, t.key))
+            moved += std::string(moved.empty() ? "" : " OR ") + "(old." + QuoteIdentifier(column) +
+                     " IS NOT new." + QuoteIdentifier(column) + " AND old." + QuoteIdentifier(column) +
+                     " IS NOT NULL)";
+    if (!moved.empty())
+        update += "\n    " + into + "Field, OldValue, NewValue)\n    SELECT " + now + ", vx_user(), " +
+                  Literal(t.table) + ", " + Plain("new", t.key) + ", " + Value("new", t.label) + ", 'U', " +
+                  left(t.project) + ", " + left(t.person) +
+                  ",\n           c.f, vx_text(c.o), vx_text(c.n)\n    FROM (" + changed +
+                  ") AS c\n    WHERE c.o IS NOT c.n COLLATE BINARY AND (" + moved + ");";
+    triggers.push_back({base + "update", update + "\nEND"});
     triggers.push_back({base + "delete", "CREATE TRIGGER " + QuoteIdentifier(base + "delete") +
                                              " AFTER DELETE ON " + table + "\nBEGIN\n    " + into +
                                              "OldValue)\n    VALUES (" + head("old", "D") +

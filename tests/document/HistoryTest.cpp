@@ -133,6 +133,31 @@ TEST_P(History, ASaveOfOneFieldRecordsExactlyThatFieldsOldAndNewValueAndWhoSaved
     EXPECT_TRUE(clerkReports.empty()) << clerkReports.front();
 }
 
+TEST_P(History, AnEffortMovedToAnotherProjectIsInTheHistoryOfBothAndOnceInThePersons) {
+    const std::int32_t other = fixture::AddProject(ado, {813.0f});
+    const std::int32_t peId = fixture::EffortId(ado, persId, project);
+    const std::size_t personBefore = store::LoadPersonHistory(ado, persId)->size();
+    fixture::ChangeEffort(clerk, peId, other, persId, "Kim", "10", "PI", "7/1/2009");
+    for (const std::int32_t id : {project, other}) {
+        SCOPED_TRACE(id);
+        const auto rows = store::LoadProjectHistory(ado, id);
+        ASSERT_TRUE(rows.Ok());
+        ASSERT_FALSE(rows->empty());
+        const store::ChangeRow& row = rows->front();
+        EXPECT_EQ(row.table.toLower(), "pe");
+        EXPECT_EQ(row.rowKey, peId);
+        EXPECT_EQ(row.field.toLower(), "projectid");
+        EXPECT_EQ(row.oldValue, QString::number(project));
+        EXPECT_EQ(row.newValue, QString::number(other));
+        EXPECT_EQ(row.by, Clerk());
+    }
+    // The person did not change: the move is in the person's history once.
+    const auto person = store::LoadPersonHistory(ado, persId);
+    ASSERT_TRUE(person.Ok());
+    EXPECT_EQ(person->size(), personBefore + 1);
+    EXPECT_TRUE(clerkReports.empty()) << clerkReports.front();
+}
+
 TEST_P(History, ADeleteRecordsTheWholeRowOfTheProjectAndOfWhatGoesWithIt) {
     ASSERT_TRUE(store::DeleteProject(clerk, project));
     std::map<QString, std::map<QString, QString>> deleted;
