@@ -102,41 +102,34 @@ END
 $$;
 REVOKE ALL ON FUNCTION dove_record_change() FROM PUBLIC;
 
--- Every table whose rows the program or the office's other tools change. An update that changes
--- nothing (a save writes every field) does not call the function at all; *= compares the rows
--- byte for byte, so a change of letter case in a column that ignores it counts.
-CREATE OR REPLACE TRIGGER projects_history AFTER INSERT OR DELETE ON projects
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('projectid', 'projectid', '', 'cc');
-CREATE OR REPLACE TRIGGER projects_history_update AFTER UPDATE ON projects
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('projectid', 'projectid', '', 'cc');
-CREATE OR REPLACE TRIGGER grants2_history AFTER INSERT OR DELETE ON grants2
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('grantid', '', '', 'grantno');
-CREATE OR REPLACE TRIGGER grants2_history_update AFTER UPDATE ON grants2
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('grantid', '', '', 'grantno');
-CREATE OR REPLACE TRIGGER approvals_history AFTER INSERT OR DELETE ON approvals
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('approvalid', 'projectid', '', 'idno');
-CREATE OR REPLACE TRIGGER approvals_history_update AFTER UPDATE ON approvals
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('approvalid', 'projectid', '', 'idno');
-CREATE OR REPLACE TRIGGER pers_history AFTER INSERT OR DELETE ON pers
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('persid', '', 'persid', 'fullname');
-CREATE OR REPLACE TRIGGER pers_history_update AFTER UPDATE ON pers
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('persid', '', 'persid', 'fullname');
-CREATE OR REPLACE TRIGGER pe_history AFTER INSERT OR DELETE ON pe
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', 'lastname');
-CREATE OR REPLACE TRIGGER pe_history_update AFTER UPDATE ON pe
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', 'lastname');
-CREATE OR REPLACE TRIGGER pehistory_history AFTER INSERT OR DELETE ON pehistory
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', '');
-CREATE OR REPLACE TRIGGER pehistory_history_update AFTER UPDATE ON pehistory
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('peid', 'projectid', 'persid', '');
-CREATE OR REPLACE TRIGGER releases_history AFTER INSERT OR DELETE ON releases
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('releaseid', 'projectid', '', 'title');
-CREATE OR REPLACE TRIGGER releases_history_update AFTER UPDATE ON releases
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('releaseid', 'projectid', '', 'title');
-CREATE OR REPLACE TRIGGER subjects_history AFTER INSERT OR DELETE ON subjects
-    FOR EACH ROW EXECUTE FUNCTION dove_record_change('subjectid', '', '', '');
-CREATE OR REPLACE TRIGGER subjects_history_update AFTER UPDATE ON subjects
-    FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change('subjectid', '', '', '');
+-- Every table whose rows the program or the office's other tools change, with the trigger's
+-- arguments (above): two triggers each, <table>_history and <table>_history_update. An update that
+-- changes nothing (a save writes every field) does not call the function at all; *= compares the
+-- rows byte for byte, so a change of letter case in a column that ignores it counts.
+DO $$
+DECLARE
+    t record;
+    args text;
+BEGIN
+    FOR t IN SELECT * FROM (VALUES
+        ('projects',  'projectid',  'projectid', '',       'cc'),
+        ('grants2',   'grantid',    '',          '',       'grantno'),
+        ('approvals', 'approvalid', 'projectid', '',       'idno'),
+        ('pers',      'persid',     '',          'persid', 'fullname'),
+        ('pe',        'peid',       'projectid', 'persid', 'lastname'),
+        ('pehistory', 'peid',       'projectid', 'persid', ''),
+        ('releases',  'releaseid',  'projectid', '',       'title'),
+        ('subjects',  'subjectid',  '',          '',       '')) AS v (tab, key, project, person, label)
+    LOOP
+        args := format('%L, %L, %L, %L', t.key, t.project, t.person, t.label);
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER INSERT OR DELETE ON %I '
+                       'FOR EACH ROW EXECUTE FUNCTION dove_record_change(%s)', t.tab || '_history', t.tab, args);
+        EXECUTE format('CREATE OR REPLACE TRIGGER %I AFTER UPDATE ON %I '
+                       'FOR EACH ROW WHEN (NOT (OLD *= NEW)) EXECUTE FUNCTION dove_record_change(%s)',
+                       t.tab || '_history_update', t.tab, args);
+    END LOOP;
+END
+$$;
 
 -- The history as the two readers give it: times as 'YYYY-MM-DD HH:MM:SS.MS' in UTC, no value as ''.
 CREATE OR REPLACE VIEW dove_changes AS

@@ -315,12 +315,13 @@ std::vector<std::string> DatabaseCreator::UpgradeEmbedded(const EmbeddedUpgradeO
                         " (not a member of db_owner)");
     }
     // Nothing written when nothing is missing: the file stays as it is.
-    if (MissingEmbeddedHistory(dove).empty())
-        return {};
     dove.Begin();
     try {
         std::vector<std::string> made = InstallEmbeddedHistory(dove);
-        dove.Commit();
+        if (made.empty())
+            dove.Rollback();
+        else
+            dove.Commit();
         return made;
     } catch (...) {
         dove.Rollback();

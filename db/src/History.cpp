@@ -204,20 +204,6 @@ bool RightCurrent(DoveSession& db, const ProcedureSource& procedure) {
 
 } // namespace
 
-std::vector<std::string> MissingEmbeddedHistory(DoveSession& db) {
-    std::vector<std::string> missing;
-    for (const std::string& name : ScriptObjects())
-        if (!HasObject(db, name))
-            missing.push_back(name);
-    for (const Trigger& trigger : AllTriggers(db))
-        if (!TriggerCurrent(db, trigger))
-            missing.push_back(trigger.name);
-    for (const ProcedureSource& procedure : ParseProcedureSource(EmbeddedHistoryProceduresSql()))
-        if (!ProcedureCurrent(db, procedure) || !RightCurrent(db, procedure))
-            missing.push_back(procedure.name);
-    return missing;
-}
-
 std::vector<std::string> InstallEmbeddedHistory(DoveSession& db) {
     std::vector<std::string> made;
     for (const std::string& name : ScriptObjects())

@@ -8,14 +8,11 @@ namespace novarel::db {
 
 class DoveSession;
 
-// Whatever of the history the embedded database lacks or holds in an older form: its tables and
-// their guards (history.sql), one trigger per tracked table and change, made from the table's
-// columns as they are, and its procedures with the program users' right to run them (the export
-// log's reader excepted). Empty when the database has all of it as this version makes it.
-std::vector<std::string> MissingEmbeddedHistory(DoveSession& db);
-
-// Makes what MissingEmbeddedHistory finds missing, and only that, on the session's open
-// transaction. Returns what it made.
+// Makes whatever of the history the embedded database lacks or holds in an older form, and only
+// that, on the session's open transaction: its tables and their guards (history.sql), one trigger
+// per tracked table and change, made from the table's columns as they are, and its procedures with
+// the program users' right to run them (the export log's reader excepted). Returns what it made;
+// empty, with nothing written, when the database has all of it as this version makes it.
 std::vector<std::string> InstallEmbeddedHistory(DoveSession& db);
 
 // The PostgreSQL history (history.sql), run as the owner role on the session's transaction: it

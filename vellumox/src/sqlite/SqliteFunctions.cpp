@@ -76,35 +76,14 @@ void VxError(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 // A REAL as the shortest decimal that reads back as the same 32-bit float, written out in full
-// without an exponent ("1500000", "1234.56", "0.000001"): the program's amounts and cost centers
-// are such floats, and a server's real column prints them so.
+// without an exponent ("1500000", "1234.56", "0.000001"): the program's amounts and cost centers are
+// such floats. Above 2^24 a float holds whole numbers only, and they are written as held, as the
+// forms show them.
 std::string FloatText(double value) {
-    char scientific[64];
-    const auto written = std::to_chars(scientific, scientific + sizeof scientific, static_cast<float>(value),
-                                       std::chars_format::scientific);
-    const std::string_view text(scientific, static_cast<std::size_t>(written.ptr - scientific));
-    const std::size_t e = text.find('e');
-    if (written.ec != std::errc() || e == std::string_view::npos)
-        return std::string(text); // inf or nan
-    const bool negative = text[0] == '-';
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c >= '0' && c <= '9')
-            digits += c;
-    int exponent = 0;
-    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
-    // The digits are d.ddd x 10^exponent: the point goes after exponent + 1 of them.
-    const int point = exponent + 1;
-    std::string out = negative ? "-" : "";
-    if (point <= 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-        out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
-    } else {
-        out += digits.substr(0, static_cast<std::size_t>(point)) + "." +
-               digits.substr(static_cast<std::size_t>(point));
-    }
-    return out;
+    char text[64]; // a float's largest fixed text is 39 digits, its smallest 47 characters
+    const auto written =
+        std::to_chars(text, text + sizeof text, static_cast<float>(value), std::chars_format::fixed);
+    return std::string(text, written.ptr);
 }
 
 // vx_text(value): a stored value as text for the change history: NULL stays NULL, a REAL is
