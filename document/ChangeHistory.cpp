@@ -169,14 +169,17 @@ QString ValueText(Kind kind, const QString& value) {
     return value;
 }
 
-QString FieldLabel(const TableInfo* table, const QString& column) {
-    const std::size_t index = FieldIndex(table, column);
-    return table && index < table->fields.size() ? QString::fromLatin1(table->fields[index].label) : column;
+// The field at `index` in the table's order; nullptr for a column the program does not know.
+const FieldInfo* FieldAt(const TableInfo* table, std::size_t index) {
+    return table && index < table->fields.size() ? &table->fields[index] : nullptr;
 }
 
-QString FieldValue(const TableInfo* table, const QString& column, const QString& value) {
-    const std::size_t index = FieldIndex(table, column);
-    return table && index < table->fields.size() ? ValueText(table->fields[index].kind, value) : value;
+QString FieldLabel(const FieldInfo* field, const QString& column) {
+    return field ? QString::fromLatin1(field->label) : column;
+}
+
+QString FieldValue(const FieldInfo* field, const QString& value) {
+    return field ? ValueText(field->kind, value) : value;
 }
 
 // A whole row, kept as a JSON object of texts: "Label: value; ..." of the fields that hold
@@ -196,8 +199,9 @@ QString WholeRowText(const TableInfo* table, const QString& json) {
         const QString text = value.isString()   ? value.toString()
                              : value.isDouble() ? value.toVariant().toString()
                                                 : QString();
+        const FieldInfo* field = FieldAt(table, index);
         if (!text.isEmpty())
-            parts << FieldLabel(table, key) + QStringLiteral(": ") + FieldValue(table, key, text);
+            parts << FieldLabel(field, key) + QStringLiteral(": ") + FieldValue(field, text);
     }
     return parts.join(QStringLiteral("; "));
 }
@@ -219,8 +223,7 @@ QString TableCsv(int columns, QString (*header)(int), const std::vector<Row>& ro
     return out;
 }
 
-QString WhatText(const store::ChangeRow& row) {
-    const TableInfo* table = TableOf(row.table);
+QString WhatText(const store::ChangeRow& row, const TableInfo* table) {
     const QString kind = table ? QString::fromLatin1(table->label) : row.table;
     return kind + QLatin1Char(' ') + (row.rowLabel.isEmpty() ? QString::number(row.rowKey) : row.rowLabel);
 }
@@ -243,27 +246,26 @@ QString LocalTimeText(const QDateTime& utc) {
 }
 
 QString HistoryCell(const store::ChangeRow& row, int column) {
-    const TableInfo* table = nullptr;
-    switch (column) {
-    case HistWhen:
+    if (column == HistWhen)
         return LocalTimeText(row.at);
-    case HistWho:
+    if (column == HistWho)
         return row.by;
+    const TableInfo* table = TableOf(row.table);
+    switch (column) {
     case HistWhat:
-        return WhatText(row);
+        return WhatText(row, table);
     case HistField:
         if (row.action == 'I')
             return QStringLiteral("(added)");
         if (row.action == 'D')
             return QStringLiteral("(deleted)");
-        return FieldLabel(TableOf(row.table), row.field);
+        return FieldLabel(FieldAt(table, FieldIndex(table, row.field)), row.field);
     case HistOld:
     case HistNew: {
-        table = TableOf(row.table);
         const QString& value = column == HistOld ? row.oldValue : row.newValue;
         if (row.action != 'U')
             return value.isEmpty() ? QString() : WholeRowText(table, value);
-        return FieldValue(table, row.field, value);
+        return FieldValue(FieldAt(table, FieldIndex(table, row.field)), value);
     }
     default:
         return {};

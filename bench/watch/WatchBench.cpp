@@ -25,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,9 +39,7 @@ using namespace novarel::bench;
 
 namespace {
 double Millis(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return 1000 * Seconds(work);
 }
 
 int ShownProjects(CViewTreeProject* tree) {
